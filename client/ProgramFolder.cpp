@@ -1,0 +1,8 @@
+#include "MiscUtils.h"
+
+// This program's folder below the local application-data folder.
+#ifdef _WIN32
+const std::string MiscUtils::programFolder = "\\VornWorks\\Zentrofa\\Client\\";
+#else
+const std::string MiscUtils::programFolder = "/VornWorks/Zentrofa/Client/";
+#endif

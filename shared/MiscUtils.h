@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Vector2.h"
+
+#include <cstdint>
+#include <string>
+
+// Small stateless helpers shared by both programs.
+class MiscUtils
+{
+public:
+    // The program's own folder below the application-data folder, starting
+    // and ending with a separator. Each program defines it in its own folder.
+    static const std::string programFolder;
+
+    static std::string GetLocalAppDataPath();
+    // Not locked: one thread of a process draws at a time.
+    static std::uint64_t GenerateRandomNumber();
+
+    static float Lerp(float a, float b, float t);
+    static Vector2<float> Lerp(const Vector2<float>& a, const Vector2<float>& b,
+                               const Vector2<float>& t);
+    static double EaseInOutLerp(float a, float b, float t);
+    static double DegreesToRadians(float degrees);
+};

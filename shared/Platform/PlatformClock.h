@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// The millisecond system timer the frame pacing reads. Tests replace it with a
+// scripted clock so that frames replay exactly instead of sleeping.
+namespace Platform
+{
+using MillisecondClock = std::function<std::uint32_t()>;
+
+// Milliseconds of a monotonic clock; wraps around like a 32-bit counter.
+std::uint32_t GetMilliseconds();
+
+// An empty clock restores the system one. Not thread-safe: set it before use.
+void SetMillisecondClock(MillisecondClock clock);
+} // namespace Platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+// The socket seam: the networking classes use nothing but these functions.
+namespace Platform
+{
+// Opaque socket handle; 0 means "no socket" on every platform.
+using SocketHandle = std::uint64_t;
+constexpr SocketHandle kNoSocket = 0;
+
+constexpr std::uint16_t kAddressFamilyIPv4 = 2;
+
+// Byte-for-byte the system's 16-byte IPv4 address record; port and address
+// are kept in network byte order.
+struct SocketAddress
+{
+    std::uint16_t family;
+    std::uint16_t port;
+    std::uint32_t address;
+    std::uint8_t zero[8];
+};
+static_assert(sizeof(SocketAddress) == 16, "an IPv4 address record is 16 bytes");
+
+enum class SocketKind
+{
+    Datagram, // UDP
+    Stream,   // TCP
+};
+
+// Start-up and clean-up of the socket library, reference counted: every
+// successful start-up needs one clean-up. Start-up returns 0 or an error code.
+int SocketStartup();
+void SocketCleanup();
+int SocketStartupReferences();
+
+// The last socket error of the calling thread, as a signed number.
+int SocketLastError();
+
+SocketHandle SocketOpen(SocketKind kind); // kNoSocket on failure
+void SocketClose(SocketHandle socket);
+// Wakes a thread blocked in SocketReceiveFrom on this socket.
+void SocketShutdown(SocketHandle socket);
+bool SocketBind(SocketHandle socket, const SocketAddress& address);
+bool SocketListen(SocketHandle socket); // with the system's largest backlog
+SocketHandle SocketAccept(SocketHandle socket, SocketAddress* from);
+bool SocketConnect(SocketHandle socket, const SocketAddress& address);
+
+// Bytes sent, or -1 on error.
+int SocketSendTo(SocketHandle socket, const void* data, int length, const SocketAddress& to);
+// Bytes received (0 after a shutdown), or -1 on error. Excess datagram bytes are dropped.
+int SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity, SocketAddress* from);
+
+// Dotted IPv4 text to a network-order address: 1 on success, 0 when the text
+// is not an address, -1 on error.
+int AddressTextToIPv4(const char* text, std::uint32_t* address);
+
+std::uint16_t HostToNetwork16(std::uint16_t value);
+std::uint16_t NetworkToHost16(std::uint16_t value);
+} // namespace Platform

@@ -1,0 +1,176 @@
+#include "Platform/PlatformSocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+// Handles are descriptors plus one, so that 0 can mean "no socket" even when
+// descriptor 0 is free and handed to a socket.
+namespace
+{
+std::atomic<int> startupReferences{0};
+
+int ToDescriptor(Platform::SocketHandle socket)
+{
+    return static_cast<int>(socket) - 1;
+}
+
+Platform::SocketHandle ToHandle(int descriptor)
+{
+    return descriptor < 0 ? Platform::kNoSocket
+                          : static_cast<Platform::SocketHandle>(descriptor) + 1;
+}
+
+sockaddr_in ToSystem(const Platform::SocketAddress& address)
+{
+    sockaddr_in system{};
+    static_assert(sizeof(system) == sizeof(address), "address records differ in size");
+    std::memcpy(&system, &address, sizeof(system));
+    system.sin_family = AF_INET;
+    return system;
+}
+
+Platform::SocketAddress FromSystem(const sockaddr_in& system)
+{
+    Platform::SocketAddress address{};
+    std::memcpy(&address, &system, sizeof(address));
+    address.family = Platform::kAddressFamilyIPv4;
+    return address;
+}
+} // namespace
+
+int Platform::SocketStartup()
+{
+    ++startupReferences;
+    return 0;
+}
+
+void Platform::SocketCleanup()
+{
+    int current = startupReferences.load();
+    while (current > 0 && !startupReferences.compare_exchange_weak(current, current - 1))
+    {
+    }
+}
+
+int Platform::SocketStartupReferences()
+{
+    return startupReferences.load();
+}
+
+int Platform::SocketLastError()
+{
+    return errno;
+}
+
+Platform::SocketHandle Platform::SocketOpen(SocketKind kind)
+{
+    const int descriptor = kind == SocketKind::Datagram
+                               ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP)
+                               : ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return ToHandle(descriptor);
+}
+
+void Platform::SocketClose(SocketHandle socket)
+{
+    if (socket != kNoSocket)
+    {
+        ::close(ToDescriptor(socket));
+    }
+}
+
+void Platform::SocketShutdown(SocketHandle socket)
+{
+    // On an unconnected UDP socket this reports ENOTCONN but still wakes a
+    // blocked receive, which is all it is for.
+    if (socket != kNoSocket)
+    {
+        ::shutdown(ToDescriptor(socket), SHUT_RDWR);
+    }
+}
+
+bool Platform::SocketBind(SocketHandle socket, const SocketAddress& address)
+{
+    const sockaddr_in system = ToSystem(address);
+    return ::bind(ToDescriptor(socket), reinterpret_cast<const sockaddr*>(&system),
+                  sizeof(system)) == 0;
+}
+
+bool Platform::SocketListen(SocketHandle socket)
+{
+    return ::listen(ToDescriptor(socket), SOMAXCONN) == 0;
+}
+
+Platform::SocketHandle Platform::SocketAccept(SocketHandle socket, SocketAddress* from)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof(system);
+    const int descriptor = ::accept4(ToDescriptor(socket), reinterpret_cast<sockaddr*>(&system),
+                                     &length, SOCK_CLOEXEC);
+    if (descriptor >= 0 && from != nullptr)
+    {
+        *from = FromSystem(system);
+    }
+    return ToHandle(descriptor);
+}
+
+bool Platform::SocketConnect(SocketHandle socket, const SocketAddress& address)
+{
+    const sockaddr_in system = ToSystem(address);
+    return ::connect(ToDescriptor(socket), reinterpret_cast<const sockaddr*>(&system),
+                     sizeof(system)) == 0;
+}
+
+int Platform::SocketSendTo(SocketHandle socket, const void* data, int length,
+                           const SocketAddress& to)
+{
+    const sockaddr_in system = ToSystem(to);
+    const ssize_t sent =
+        ::sendto(ToDescriptor(socket), data, static_cast<size_t>(length), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&system), sizeof(system));
+    return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+int Platform::SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity,
+                                SocketAddress* from)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof(system);
+    ssize_t received;
+    do
+    {
+        received = ::recvfrom(ToDescriptor(socket), buffer, static_cast<size_t>(capacity), 0,
+                              reinterpret_cast<sockaddr*>(&system), &length);
+    } while (received < 0 && errno == EINTR);
+    if (received >= 0 && from != nullptr)
+    {
+        *from = FromSystem(system);
+    }
+    return received < 0 ? -1 : static_cast<int>(received);
+}
+
+int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
+{
+    in_addr parsed{};
+    const int result = ::inet_pton(AF_INET, text, &parsed);
+    if (result == 1)
+    {
+        *address = parsed.s_addr;
+    }
+    return result;
+}
+
+std::uint16_t Platform::HostToNetwork16(std::uint16_t value)
+{
+    return htons(value);
+}
+
+std::uint16_t Platform::NetworkToHost16(std::uint16_t value)
+{
+    return ntohs(value);
+}

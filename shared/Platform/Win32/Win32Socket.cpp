@@ -1,0 +1,167 @@
+#include "Platform/PlatformSocket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace
+{
+std::atomic<int> startupReferences{0};
+
+// INVALID_SOCKET is ~0; handles are shifted by one so that 0 means none.
+SOCKET ToSystemSocket(Platform::SocketHandle socket)
+{
+    return static_cast<SOCKET>(socket - 1);
+}
+
+Platform::SocketHandle ToHandle(SOCKET socket)
+{
+    return socket == INVALID_SOCKET ? Platform::kNoSocket
+                                    : static_cast<Platform::SocketHandle>(socket) + 1;
+}
+
+sockaddr_in ToSystem(const Platform::SocketAddress& address)
+{
+    sockaddr_in system{};
+    std::memcpy(&system, &address, sizeof(system));
+    system.sin_family = AF_INET;
+    return system;
+}
+
+Platform::SocketAddress FromSystem(const sockaddr_in& system)
+{
+    Platform::SocketAddress address{};
+    std::memcpy(&address, &system, sizeof(address));
+    return address;
+}
+} // namespace
+
+int Platform::SocketStartup()
+{
+    WSADATA data{};
+    const int result = WSAStartup(MAKEWORD(2, 2), &data);
+    if (result == 0)
+    {
+        ++startupReferences;
+    }
+    return result;
+}
+
+void Platform::SocketCleanup()
+{
+    if (startupReferences.load() > 0)
+    {
+        --startupReferences;
+        WSACleanup();
+    }
+}
+
+int Platform::SocketStartupReferences()
+{
+    return startupReferences.load();
+}
+
+int Platform::SocketLastError()
+{
+    return WSAGetLastError();
+}
+
+Platform::SocketHandle Platform::SocketOpen(SocketKind kind)
+{
+    return ToHandle(kind == SocketKind::Datagram ? ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)
+                                                 : ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+}
+
+void Platform::SocketClose(SocketHandle socket)
+{
+    if (socket != kNoSocket)
+    {
+        closesocket(ToSystemSocket(socket));
+    }
+}
+
+void Platform::SocketShutdown(SocketHandle socket)
+{
+    if (socket != kNoSocket)
+    {
+        shutdown(ToSystemSocket(socket), SD_BOTH);
+    }
+}
+
+bool Platform::SocketBind(SocketHandle socket, const SocketAddress& address)
+{
+    const sockaddr_in system = ToSystem(address);
+    return ::bind(ToSystemSocket(socket), reinterpret_cast<const sockaddr*>(&system),
+                  sizeof(system)) != SOCKET_ERROR;
+}
+
+bool Platform::SocketListen(SocketHandle socket)
+{
+    return ::listen(ToSystemSocket(socket), SOMAXCONN) != SOCKET_ERROR;
+}
+
+Platform::SocketHandle Platform::SocketAccept(SocketHandle socket, SocketAddress* from)
+{
+    sockaddr_in system{};
+    int length = sizeof(system);
+    const SOCKET accepted =
+        ::accept(ToSystemSocket(socket), reinterpret_cast<sockaddr*>(&system), &length);
+    if (accepted != INVALID_SOCKET && from != nullptr)
+    {
+        *from = FromSystem(system);
+    }
+    return ToHandle(accepted);
+}
+
+bool Platform::SocketConnect(SocketHandle socket, const SocketAddress& address)
+{
+    const sockaddr_in system = ToSystem(address);
+    return ::connect(ToSystemSocket(socket), reinterpret_cast<const sockaddr*>(&system),
+                     sizeof(system)) != SOCKET_ERROR;
+}
+
+int Platform::SocketSendTo(SocketHandle socket, const void* data, int length,
+                           const SocketAddress& to)
+{
+    const sockaddr_in system = ToSystem(to);
+    const int sent = ::sendto(ToSystemSocket(socket), static_cast<const char*>(data), length, 0,
+                              reinterpret_cast<const sockaddr*>(&system), sizeof(system));
+    return sent == SOCKET_ERROR ? -1 : sent;
+}
+
+int Platform::SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity,
+                                SocketAddress* from)
+{
+    sockaddr_in system{};
+    int length = sizeof(system);
+    const int received = ::recvfrom(ToSystemSocket(socket), static_cast<char*>(buffer), capacity,
+                                    0, reinterpret_cast<sockaddr*>(&system), &length);
+    if (received != SOCKET_ERROR && from != nullptr)
+    {
+        *from = FromSystem(system);
+    }
+    return received == SOCKET_ERROR ? -1 : received;
+}
+
+int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
+{
+    in_addr parsed{};
+    const int result = inet_pton(AF_INET, text, &parsed);
+    if (result == 1)
+    {
+        *address = parsed.s_addr;
+    }
+    return result;
+}
+
+std::uint16_t Platform::HostToNetwork16(std::uint16_t value)
+{
+    return htons(value);
+}
+
+std::uint16_t Platform::NetworkToHost16(std::uint16_t value)
+{
+    return ntohs(value);
+}

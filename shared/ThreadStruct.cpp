@@ -1,0 +1,8 @@
+#include "ThreadStruct.h"
+
+#include "LogsManager.h"
+
+ThreadStruct::~ThreadStruct()
+{
+    delete logsManager;
+}

@@ -1,0 +1,57 @@
+#include "ThreadsManager.h"
+
+#include "LogsManager.h"
+
+#include <string>
+
+namespace
+{
+const std::string kEqualsLine = std::string(83, '=') + " \n";
+} // namespace
+
+ThreadsManager* ThreadsManager::GetInstance()
+{
+    static ThreadsManager instance;
+    return &instance;
+}
+
+ThreadStruct* ThreadsManager::StartThread(Platform::ThreadRoutine routine,
+                                          std::uint64_t parameter)
+{
+    ThreadStruct* threadStruct = new ThreadStruct();
+    threadStruct->parameter = parameter;
+    StartThread(routine, threadStruct);
+    return threadStruct;
+}
+
+void ThreadsManager::StartThread(Platform::ThreadRoutine routine, ThreadStruct* threadStruct)
+{
+    const std::int32_t threadNumber = static_cast<std::int32_t>(threads.size());
+    threadStruct->logsManager =
+        new LogsManager("Thread_" + std::to_string(threadNumber) + ".logs", "ThreadsLogs");
+    threadStruct->logsManager->CreateDir();
+
+    LogsManager* logs = threadStruct->logsManager;
+    logs->Write("\n\n\n\n\n\n\n", true);
+    logs->Write(kEqualsLine, true);
+    logs->Write("================== Thread[" + std::to_string(threadNumber) +
+                    "] started. ================== \n",
+                true);
+    logs->Write(kEqualsLine, true);
+
+    threadStruct->threadID = threadNumber;
+    threadStruct->threadHandle = Platform::StartThread(routine, threadStruct);
+    threads.insert({threadNumber, threadStruct});
+}
+
+Platform::ThreadHandle ThreadsManager::GetThreadHandle(std::uint8_t threadID)
+{
+    return threads.at(threadID)->threadHandle;
+}
+
+void ThreadsManager::RemoveThread(std::int32_t threadID)
+{
+    ThreadStruct* threadStruct = threads.at(threadID);
+    delete threadStruct;
+    threads.erase(threadID);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/PlatformThread.h"
+#include "ThreadStruct.h"
+
+#include <cstdint>
+#include <map>
+
+// Process-wide registry of worker threads, each with its own numbered log
+// file. Not locked: threads are started from one thread, one after another.
+class ThreadsManager
+{
+public:
+    static ThreadsManager* GetInstance();
+
+    // The routine receives the new ThreadStruct as its argument.
+    ThreadStruct* StartThread(Platform::ThreadRoutine routine, std::uint64_t parameter);
+    void StartThread(Platform::ThreadRoutine routine, ThreadStruct* threadStruct);
+
+    // Both throw std::out_of_range for a number that is not registered.
+    Platform::ThreadHandle GetThreadHandle(std::uint8_t threadID);
+    void RemoveThread(std::int32_t threadID);
+
+private:
+    ThreadsManager() = default;
+
+    std::map<std::int32_t, ThreadStruct*> threads;
+};

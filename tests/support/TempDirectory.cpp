@@ -1,0 +1,59 @@
+#include "TempDirectory.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+TempDirectory::TempDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zentrofa-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr)
+    {
+        path = buffer.data();
+    }
+}
+
+TempDirectory::~TempDirectory()
+{
+    if (!path.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
+    : name(std::move(name)), hadValue(false)
+{
+    if (const char* current = std::getenv(this->name.c_str()))
+    {
+        hadValue = true;
+        previous = current;
+    }
+    setenv(this->name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (hadValue)
+    {
+        setenv(name.c_str(), previous.c_str(), 1);
+    }
+    else
+    {
+        unsetenv(name.c_str());
+    }
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}

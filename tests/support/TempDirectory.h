@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// A fresh folder below the system's temporary folder, removed with everything
+// in it when the object goes.
+class TempDirectory
+{
+public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name;
+    bool hadValue;
+    std::string previous;
+};
+
+// Whole content of a file, or an empty string when it cannot be read.
+std::string ReadWholeFile(const std::string& path);

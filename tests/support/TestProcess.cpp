@@ -1,0 +1,127 @@
+#include "TestProcess.h"
+
+#include "TempDirectory.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+TestProcess::~TestProcess()
+{
+    Stop(1000);
+}
+
+bool TestProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::map<std::string, std::string>& environment,
+                        const std::string& stdoutPath, const std::string& stderrPath)
+{
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const char* equals = std::strchr(*entry, '=');
+        if (equals != nullptr)
+        {
+            merged[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
+        }
+    }
+    for (const auto& [name, value] : environment)
+    {
+        merged[name] = value;
+    }
+    std::vector<std::string> environmentStrings;
+    for (const auto& [name, value] : merged)
+    {
+        environmentStrings.push_back(name + "=" + value);
+    }
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+    {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environmentStrings)
+    {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
+    exitStatus = -1;
+    pid = fork();
+    if (pid == 0)
+    {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid > 0;
+}
+
+bool TestProcess::IsRunning()
+{
+    return WaitForExit(0) == -1 && pid > 0;
+}
+
+int TestProcess::WaitForExit(int timeoutMilliseconds)
+{
+    if (pid <= 0)
+    {
+        return exitStatus;
+    }
+    WaitUntil(
+        [this] {
+            int status = 0;
+            const int result = waitpid(pid, &status, WNOHANG);
+            if (result == pid)
+            {
+                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                pid = -1;
+                return true;
+            }
+            return false;
+        },
+        timeoutMilliseconds);
+    return pid <= 0 ? exitStatus : -1;
+}
+
+int TestProcess::Stop(int graceMilliseconds)
+{
+    if (pid <= 0)
+    {
+        return exitStatus;
+    }
+    kill(pid, SIGTERM);
+    if (WaitForExit(graceMilliseconds) == -1 && pid > 0)
+    {
+        kill(pid, SIGKILL);
+        WaitForExit(5000);
+    }
+    return exitStatus;
+}
+
+bool WaitUntilFileContains(const std::string& path, const std::string& text,
+                           int timeoutMilliseconds)
+{
+    return WaitUntil([&] { return ReadWholeFile(path).find(text) != std::string::npos; },
+                     timeoutMilliseconds);
+}
+
+std::string ProgramPath(const std::string& name)
+{
+    // Test targets pass the build's program folder; see the tests' CMake files.
+    const char* folder = std::getenv("ZENTROFA_BIN_DIR");
+    return std::string(folder != nullptr ? folder : ".") + "/" + name;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A program started by a test, with its output sent to files. The destructor
+// stops it by its pid if it still runs, so no test leaves a process behind.
+class TestProcess
+{
+public:
+    TestProcess() = default;
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    // Environment entries are added to (or replace those of) the test's own.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment,
+               const std::string& stdoutPath, const std::string& stderrPath);
+
+    int Pid() const { return pid; }
+    bool IsRunning();
+    // Exit code, 128 + signal for a signal, or -1 when it did not end in time.
+    int WaitForExit(int timeoutMilliseconds);
+    // SIGTERM, then SIGKILL after the grace period; returns as WaitForExit.
+    int Stop(int graceMilliseconds = 2000);
+
+private:
+    int pid = -1;
+    int exitStatus = -1;
+};
+
+// Polls a condition every few milliseconds until it holds or time runs out.
+template <typename Condition> bool WaitUntil(Condition condition, int timeoutMilliseconds);
+
+bool WaitUntilFileContains(const std::string& path, const std::string& text,
+                           int timeoutMilliseconds);
+std::string ProgramPath(const std::string& name); // path of a built program
+
+#include "TestProcess.inl"

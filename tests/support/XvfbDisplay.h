@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// A private X server for tests that need a window. It picks a free display,
+// points DISPLAY at it for the life of the object, and is stopped by its pid.
+class XvfbDisplay
+{
+public:
+    XvfbDisplay();
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    bool IsReady() const { return ready; }
+    const std::string& Name() const { return name; } // for example ":17"
+
+private:
+    int serverPid = -1;
+    std::string name;
+    std::string previousDisplay;
+    bool hadDisplay = false;
+    bool ready = false;
+};
