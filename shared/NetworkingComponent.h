@@ -1,0 +1,97 @@
+#pragma once
+
+#include "NetworkProtocol.h"
+#include "Packet.h"
+#include "Platform/PlatformSocket.h"
+#include "Platform/PlatformThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct ThreadStruct;
+
+namespace Vorn
+{
+// Base of the two socket components: transport, socket library start-up, one
+// IPv4 socket, address records, checksum and the process's message counter.
+// A component owns its socket and its start-up references: destruction
+// releases both (a derived component stops its threads first).
+class NetworkingComponent
+{
+public:
+    NetworkingComponent();
+    virtual ~NetworkingComponent();
+    NetworkingComponent(const NetworkingComponent&) = delete;
+    NetworkingComponent& operator=(const NetworkingComponent&) = delete;
+
+    virtual bool Setup(const char* ipAddress, int port) = 0;
+
+    bool StartModule(NetworkProtocol protocol);
+    // A socket already held is overwritten, not closed.
+    bool CreateSocket();
+    bool InitAddress(Platform::SocketAddress& address, int port);
+    // Closes the socket and releases one start-up reference.
+    void Cleanup();
+
+    // 64-bit FNV-1a; 0 for a null pointer or an empty range.
+    static std::uint64_t ComputeChecksum(const void* data, int length);
+
+    Platform::SocketHandle GetSocket() const { return sock; }
+    NetworkProtocol GetProtocol() const { return protocol; }
+    int GetPort() const { return port; }
+
+    // Next number stamped by a send; one counter per process, starting at 1.
+    static std::atomic<std::uint32_t> nextMessageNumber;
+
+protected:
+    void Uninit();
+
+    // Receive threads are handed only their socket (ThreadStruct::parameter);
+    // they find the component that started them by it. A component stays
+    // registered from before its thread starts until after it was joined.
+    static NetworkingComponent* FindReceiver(Platform::SocketHandle socket);
+    // Starts the routine through the ThreadsManager with sock as parameter.
+    ThreadStruct* StartReceiveThread(Platform::ThreadRoutine routine);
+    // Wakes the blocked receive, joins the thread, then unregisters it. Never
+    // called by the receive thread itself.
+    void StopReceiveThread();
+    bool IsStopRequested() const { return stopRequested.load(); }
+    bool IsReceiving() const { return receiveThread != nullptr; }
+
+    // One received datagram, as both receive loops keep it for their life.
+    struct ReceiveState
+    {
+        Platform::SocketAddress from{};
+        Packet receivedPacket;
+        unsigned char buffer[1400];
+    };
+    static constexpr int kReceiveBufferSize = 1400;
+
+    enum class ReceiveResult
+    {
+        Stopped,
+        Error,
+        Received,
+    };
+    // Receives one datagram; writes the "error" line on a receive error.
+    // The length received goes to length.
+    ReceiveResult ReceiveDatagram(ThreadStruct& thread, ReceiveState& state, int& length) const;
+    // Copies the datagram into receivedPacket, writes the size lines and
+    // checks the checksum: a mismatch writes the corrupted sentence and
+    // returns false; a valid packet is dumped and returns true.
+    static bool AcceptDatagram(ThreadStruct& thread, ReceiveState& state, int length,
+                               const std::string& corruptedSentence);
+    // An event line: to the console with a line end, to the log with " \n".
+    static void WriteEvent(ThreadStruct& thread, const std::string& sentence, bool isError);
+
+    Platform::SocketHandle sock;
+    NetworkProtocol protocol;
+    std::int32_t port;
+
+private:
+    int moduleReferences = 0;
+    ThreadStruct* receiveThread = nullptr;
+    std::atomic<bool> stopRequested{false};
+};
+} // namespace Vorn
