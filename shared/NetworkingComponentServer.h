@@ -42,6 +42,18 @@ public:
 private:
     void Uninit();
 
+    static void HandleHello(ThreadStruct& thread, const ReceiveState& state);
+    static void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state);
+    static void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state);
+    // True when the packet's clientID is known and was greeted from the IP
+    // address the packet comes from.
+    static bool IsNamedSender(const Packet& packet, const Platform::SocketAddress& from);
+    // Sends a copy of source, changed by edit, through a temporary client
+    // component whose Init gets id.
+    template <typename Edit>
+    static void SendCopy(const Packet& source, std::uint64_t id,
+                         const Platform::SocketAddress& target, Edit edit);
+
     Platform::ThreadHandle acceptThread;
     Platform::SocketAddress address;
     bool isInitialized;

@@ -1,0 +1,172 @@
+#include "NetworkingComponentClient.h"
+
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+std::atomic<std::uint64_t> NetworkingComponentClient::clientID{0};
+std::unordered_map<std::uint32_t, GameObject*> NetworkingComponentClient::localEntities;
+std::map<std::uint64_t, std::map<std::uint64_t, GameObject*>>
+    NetworkingComponentClient::remotePlayers;
+std::mutex NetworkingComponentClient::entitiesMutex;
+
+NetworkingComponentClient::NetworkingComponentClient()
+{
+    Uninit();
+}
+
+NetworkingComponentClient::~NetworkingComponentClient()
+{
+    StopReceiving();
+    Uninit();
+}
+
+void NetworkingComponentClient::Uninit()
+{
+    isInitialized = false;
+    ipAddress = nullptr;
+    std::memset(&targetAddress, 0, sizeof(targetAddress));
+    if (perComponentClientID)
+    {
+        clientID.store(0);
+    }
+}
+
+bool NetworkingComponentClient::Init(std::uint64_t id, NetworkProtocol protocol)
+{
+    if (isInitialized || !StartModule(protocol))
+    {
+        return false;
+    }
+    if (perComponentClientID)
+    {
+        clientID.store(id);
+    }
+    else
+    {
+        std::uint64_t unset = 0;
+        clientID.compare_exchange_strong(unset, id);
+    }
+    isInitialized = true;
+    return true;
+}
+
+bool NetworkingComponentClient::Setup(const char* ipAddress, int port)
+{
+    if (!CreateSocket())
+    {
+        return false;
+    }
+    InitAddress(targetAddress, port);
+    this->ipAddress = ipAddress;
+    if (!InitTargetStructure())
+    {
+        return false;
+    }
+    if (protocol == NetworkProtocol::TCP)
+    {
+        return Connect();
+    }
+    return true;
+}
+
+bool NetworkingComponentClient::InitTargetStructure()
+{
+    const int result = Platform::AddressTextToIPv4(ipAddress, &targetAddress.address);
+    if (result == -1)
+    {
+        std::cerr << "NetworkingComponent(): Error during structure initialization with this code: "
+                  << Platform::SocketLastError() << std::endl;
+        Cleanup();
+        return false;
+    }
+    std::cout << "NetworkingComponent(): Target structure successfully initialized with ip "
+                 "address: ["
+              << ipAddress << ":" << port << "]." << std::endl;
+    return true;
+}
+
+bool NetworkingComponentClient::Connect()
+{
+    if (!Platform::SocketConnect(sock, targetAddress))
+    {
+        std::cerr << "NetworkingComponent(): Cannot connect to the server: [" << ipAddress << ":"
+                  << port << "] - Error code: " << Platform::SocketLastError() << std::endl;
+        Cleanup();
+        return false;
+    }
+    std::cout << "NetworkingComponent(): Connected to the server: [" << ipAddress << ":" << port
+              << "]" << std::endl;
+    return true;
+}
+
+void NetworkingComponentClient::SetTargetAddress(const Platform::SocketAddress& address)
+{
+    std::memcpy(&targetAddress, &address, sizeof(targetAddress));
+}
+
+bool NetworkingComponentClient::Send(Packet& packet)
+{
+    packet.GetHeader().clientID = clientID.load();
+    packet.GetHeader().messageNumber = nextMessageNumber.load();
+    packet.StampChecksum();
+    if (protocol != NetworkProtocol::UDP)
+    {
+        std::cerr << "NetworkingComponent(): This function is not implemented: " << std::endl;
+        return false;
+    }
+    const int sent = Platform::SocketSendTo(sock, packet.Bytes(), Packet::kWireSize, targetAddress);
+    if (sent < 1)
+    {
+        std::cerr << "NetworkingComponent(): Sending error with this code: "
+                  << Platform::SocketLastError() << std::endl;
+        return false;
+    }
+    ++nextMessageNumber;
+    std::cout << "NetworkingComponent(): Message of size " << Packet::kWireSize << " bytes sent."
+              << std::endl;
+    return true;
+}
+
+bool NetworkingComponentClient::StartReceiving()
+{
+    if (protocol == NetworkProtocol::UDP && StartReceiveThread(&ReceiveLoop) == nullptr)
+    {
+        std::cerr << "NetworkingComponent(): Error during receive processus initialization, the "
+                     "thread is null."
+                  << std::endl;
+        return false;
+    }
+    std::cout << "NetworkingComponent(): Waiting a message..." << std::endl;
+    return true;
+}
+
+void NetworkingComponentClient::StopReceiving()
+{
+    StopReceiveThread();
+}
+
+void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, GameObject* gameObject)
+{
+    // Sent outside the lock: the receive thread must not wait on a send.
+    std::vector<std::uint32_t> entityIDs;
+    {
+        const std::lock_guard<std::mutex> lock(entitiesMutex);
+        for (const auto& [entityID, entity] : localEntities)
+        {
+            if (entity == gameObject)
+            {
+                entityIDs.push_back(entityID);
+            }
+        }
+    }
+    for (const std::uint32_t entityID : entityIDs)
+    {
+        Packet packet;
+        packet.Init(clientID.load(), MessageType::PlayerPosition, "Player position update", 0);
+        packet.GetBody().position = position;
+        packet.GetBody().entityID = entityID;
+        packet.GetBody().playerUUID = clientID.load();
+        Send(packet);
+    }
+}
