@@ -15,8 +15,7 @@ ThreadsManager* ThreadsManager::GetInstance()
     return &instance;
 }
 
-ThreadStruct* ThreadsManager::StartThread(Platform::ThreadRoutine routine,
-                                          std::uint64_t parameter)
+ThreadStruct* ThreadsManager::StartThread(Platform::ThreadRoutine routine, std::uint64_t parameter)
 {
     ThreadStruct* threadStruct = new ThreadStruct();
     threadStruct->parameter = parameter;
@@ -26,7 +25,16 @@ ThreadStruct* ThreadsManager::StartThread(Platform::ThreadRoutine routine,
 
 void ThreadsManager::StartThread(Platform::ThreadRoutine routine, ThreadStruct* threadStruct)
 {
-    const std::int32_t threadNumber = static_cast<std::int32_t>(threads.size());
+    std::lock_guard<std::mutex> lock(threadsMutex);
+
+    // The count of registered threads, unless a removal left that number in
+    // use: two live threads must never share a number or a log file.
+    std::int32_t threadNumber = static_cast<std::int32_t>(threads.size());
+    while (threads.count(threadNumber) != 0)
+    {
+        ++threadNumber;
+    }
+
     threadStruct->logsManager =
         new LogsManager("Thread_" + std::to_string(threadNumber) + ".logs", "ThreadsLogs");
     threadStruct->logsManager->CreateDir();
@@ -46,11 +54,13 @@ void ThreadsManager::StartThread(Platform::ThreadRoutine routine, ThreadStruct* 
 
 Platform::ThreadHandle ThreadsManager::GetThreadHandle(std::uint8_t threadID)
 {
+    std::lock_guard<std::mutex> lock(threadsMutex);
     return threads.at(threadID)->threadHandle;
 }
 
 void ThreadsManager::RemoveThread(std::int32_t threadID)
 {
+    std::lock_guard<std::mutex> lock(threadsMutex);
     ThreadStruct* threadStruct = threads.at(threadID);
     delete threadStruct;
     threads.erase(threadID);

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 // Process-wide registry of worker threads, each with its own numbered log
-// file. Not locked: threads are started from one thread, one after another.
+// file. Threads are started from one thread, one after another, but a routine
+// may remove its own record from its thread when its loop ends.
 class ThreadsManager
 {
 public:
@@ -25,4 +27,8 @@ private:
     ThreadsManager() = default;
 
     std::map<std::int32_t, ThreadStruct*> threads;
+    // Held by StartThread until the record is complete and registered, so a
+    // routine that ends at once and removes itself cannot free the record
+    // while its handle is still being stored.
+    std::mutex threadsMutex;
 };

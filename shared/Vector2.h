@@ -76,7 +76,10 @@ template <typename T> struct Vector2
 
     double SquaredDistance(const Vector2& other) const { return (other - *this).SquaredLength(); }
 
-    std::string ToString() const { return "[" + std::to_string(x) + ", " + std::to_string(y) + "]"; }
+    std::string ToString() const
+    {
+        return "[" + std::to_string(x) + ", " + std::to_string(y) + "]";
+    }
 };
 
 template <typename T> std::ostream& operator<<(std::ostream& stream, const Vector2<T>& v)

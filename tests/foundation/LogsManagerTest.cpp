@@ -1,0 +1,260 @@
+#include "LogsManager.h"
+
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Captured
+{
+    std::string out;
+    std::string err;
+};
+
+// Runs an action with both console streams captured.
+template <typename Action> Captured Capture(Action action)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    action();
+    Captured captured;
+    captured.out = testing::internal::GetCapturedStdout();
+    captured.err = testing::internal::GetCapturedStderr();
+    return captured;
+}
+
+// Restores the working directory when a test has moved into its own folder.
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory(const std::string& path) : previous(fs::current_path())
+    {
+        fs::current_path(path);
+    }
+    ~ScopedWorkingDirectory() { fs::current_path(previous); }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    fs::path previous;
+};
+} // namespace
+
+class LogsManagerTest : public testing::Test
+{
+protected:
+    LogsManagerTest() : dataHome("XDG_DATA_HOME", temp.Path())
+    {
+        directory = temp.Path() + "/VornWorks/Zentrofa/Server/ThreadsLogs";
+        filePath = directory + "/Thread_3.logs";
+    }
+
+    LogsManager* Make()
+    {
+        testing::internal::CaptureStdout();
+        logs.reset(new LogsManager("Thread_3.logs", "ThreadsLogs"));
+        testing::internal::GetCapturedStdout();
+        return logs.get();
+    }
+
+    TempDirectory temp;
+    ScopedEnvironment dataHome;
+    std::string directory;
+    std::string filePath;
+    std::unique_ptr<LogsManager> logs;
+};
+
+TEST_F(LogsManagerTest, ConstructorPrintsTheTargetAndLeavesTheDiskAlone)
+{
+    std::unique_ptr<LogsManager> made;
+    const Captured console =
+        Capture([&] { made.reset(new LogsManager("Thread_3.logs", "ThreadsLogs")); });
+
+    EXPECT_EQ(console.out, "LogsManager(): Target file location is: " + filePath + "\n");
+    EXPECT_EQ(console.err, "");
+    EXPECT_EQ(made->GetDirectoryPath(), directory);
+    EXPECT_EQ(made->GetFileName(), "/Thread_3.logs");
+    EXPECT_EQ(made->GetFilePath(), filePath);
+    EXPECT_FALSE(fs::exists(temp.Path() + "/VornWorks"));
+}
+
+TEST_F(LogsManagerTest, CreateDirReportsCreationThenExistence)
+{
+    LogsManager* logsManager = Make();
+
+    Captured console = Capture([&] { logsManager->CreateDir(); });
+    EXPECT_EQ(console.out,
+              "LogsManager(CreateDir): The directory \"" + directory + "\" is created.\n");
+    EXPECT_EQ(console.err, "");
+    EXPECT_TRUE(fs::is_directory(directory));
+
+    console = Capture([&] { logsManager->CreateDir(); });
+    EXPECT_EQ(console.out, "");
+    EXPECT_EQ(console.err, "LogsManager(CreateDir): The directory \"" + directory +
+                               "\" already exists or cannot be created.\n");
+}
+
+TEST_F(LogsManagerTest, CreateDirReportsAFailureWithoutThrowing)
+{
+    // A plain file where a folder must go makes the creation fail for any user.
+    std::ofstream(temp.Path() + "/VornWorks") << "in the way";
+    LogsManager* logsManager = Make();
+
+    Captured console;
+    EXPECT_NO_THROW(console = Capture([&] { logsManager->CreateDir(); }));
+    EXPECT_EQ(console.out, "");
+    const std::string prefix = "LogsManager(): Exception during directory creation: ";
+    ASSERT_GT(console.err.size(), prefix.size() + 1);
+    EXPECT_EQ(console.err.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(console.err.find('\n'), console.err.size() - 1);
+}
+
+TEST_F(LogsManagerTest, WriteAppendsOrReplacesTheTextUnchanged)
+{
+    LogsManager* logsManager = Make();
+    Capture([&] { logsManager->CreateDir(); });
+
+    Captured console = Capture(
+        [&]
+        {
+            logsManager->Write("first\n", true);
+            logsManager->Write("second, no line end", true);
+            logsManager->Write("\n", true);
+        });
+    EXPECT_EQ(console.out + console.err, "");
+    EXPECT_EQ(ReadWholeFile(filePath), "first\nsecond, no line end\n");
+
+    console = Capture([&] { logsManager->Write("replaced\n", false); });
+    EXPECT_EQ(console.out + console.err, "");
+    EXPECT_EQ(ReadWholeFile(filePath), "replaced\n");
+}
+
+TEST_F(LogsManagerTest, DeletedDirectoryIsRecreatedOnceThenTextIsLost)
+{
+    LogsManager* logsManager = Make();
+    Capture([&] { logsManager->CreateDir(); });
+    Capture([&] { logsManager->Write("before\n", true); });
+    const std::string cannotOpen =
+        "LogsManager(Write): Cannot open the logs file \"" + filePath + "\".\n";
+
+    fs::remove_all(directory);
+    Captured console = Capture([&] { logsManager->Write("after first deletion\n", true); });
+    EXPECT_EQ(console.err, cannotOpen);
+    EXPECT_EQ(console.out,
+              "LogsManager(CreateDir): The directory \"" + directory + "\" is created.\n");
+    EXPECT_EQ(ReadWholeFile(filePath), "after first deletion\n");
+
+    fs::remove_all(directory);
+    console = Capture([&] { logsManager->Write("after second deletion\n", true); });
+    EXPECT_EQ(console.err, cannotOpen +
+                               "LogsManager(Write): Cannot create the directory and the logs "
+                               "file at \"" +
+                               filePath + "\".\n");
+    EXPECT_EQ(console.out, "");
+    EXPECT_FALSE(fs::exists(directory));
+}
+
+TEST_F(LogsManagerTest, FirstWriteWithoutCreateDirMakesTheDirectory)
+{
+    LogsManager* logsManager = Make();
+    const Captured console = Capture([&] { logsManager->Write("text\n", false); });
+    EXPECT_EQ(console.err, "LogsManager(Write): Cannot open the logs file \"" + filePath + "\".\n");
+    EXPECT_EQ(console.out,
+              "LogsManager(CreateDir): The directory \"" + directory + "\" is created.\n");
+    EXPECT_EQ(ReadWholeFile(filePath), "text\n");
+}
+
+TEST_F(LogsManagerTest, RemoveReportsAndLetsWriteCreateTheDirectoryAgain)
+{
+    LogsManager* logsManager = Make();
+    // Uses up the one directory creation Write may try.
+    Capture([&] { logsManager->Write("text\n", true); });
+
+    Captured console = Capture([&] { logsManager->Remove(); });
+    EXPECT_EQ(console.out, "LogsManager(Remove): The logs file \"" + filePath + "\" is removed.\n");
+    EXPECT_EQ(console.err, "");
+    EXPECT_FALSE(fs::exists(filePath));
+
+    console = Capture([&] { logsManager->Remove(); });
+    EXPECT_EQ(console.out, "");
+    EXPECT_EQ(console.err,
+              "LogsManager(Remove): Cannot remove the logs file \"" + filePath + "\".\n");
+
+    // The successful removal gave Write its directory creation back.
+    fs::remove_all(directory);
+    console = Capture([&] { logsManager->Write("again\n", true); });
+    EXPECT_EQ(console.out,
+              "LogsManager(CreateDir): The directory \"" + directory + "\" is created.\n");
+    EXPECT_EQ(ReadWholeFile(filePath), "again\n");
+}
+
+TEST_F(LogsManagerTest, ReadEchoesEveryLineAndKeepsOnlyTheLastPass)
+{
+    LogsManager* logsManager = Make();
+    Capture([&] { logsManager->Write("one\n\ntwo  words\n", false); });
+
+    std::string text;
+    Captured console = Capture([&] { text = logsManager->Read(); });
+    EXPECT_EQ(console.out, "LogsManager(Read): Line:  \"one\" read from the logs file.\n"
+                           "LogsManager(Read): Line:  \"\" read from the logs file.\n"
+                           "LogsManager(Read): Line:  \"two  words\" read from the logs file.\n");
+    EXPECT_EQ(console.err, "");
+    EXPECT_EQ(text, "");
+
+    Capture([&] { logsManager->Write("one\nlast", false); });
+    console = Capture([&] { text = logsManager->Read(); });
+    EXPECT_EQ(console.out, "LogsManager(Read): Line:  \"one\" read from the logs file.\n"
+                           "LogsManager(Read): Line:  \"last\" read from the logs file.\n");
+    EXPECT_EQ(text, "last");
+}
+
+TEST_F(LogsManagerTest, ReadOfAMissingFileReportsAndReturnsNothing)
+{
+    LogsManager* logsManager = Make();
+    std::string text = "untouched";
+    const Captured console = Capture([&] { text = logsManager->Read(); });
+    EXPECT_EQ(console.out, "");
+    EXPECT_EQ(console.err, "LogsManager(Read): Cannot open the logs file \"" + filePath + "\".\n");
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(LogsManagerTest, NonAsciiFolderIsReachedOnDisk)
+{
+    const std::string base = temp.Path() + "/Donn\xC3\xA9"
+                                           "es \xE6\x97\xA5\xE6\x9C\xAC";
+    ScopedEnvironment nonAscii("XDG_DATA_HOME", base);
+    LogsManager* logsManager = Make();
+    const std::string expectedPath = base + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_3.logs";
+    EXPECT_EQ(logsManager->GetFilePath(), expectedPath);
+
+    Capture([&] { logsManager->Write("caf\xC3\xA9\n", true); });
+    EXPECT_TRUE(fs::is_regular_file(fs::u8path(expectedPath)));
+    EXPECT_EQ(ReadWholeFile(expectedPath), "caf\xC3\xA9\n");
+}
+
+TEST_F(LogsManagerTest, MissingApplicationFolderFallsBackToNullBelowTheWorkingDirectory)
+{
+    ScopedEnvironment noDataHome("XDG_DATA_HOME", "");
+    ScopedEnvironment noHome("HOME", "");
+    ScopedWorkingDirectory inTemp(temp.Path());
+
+    std::unique_ptr<LogsManager> made;
+    const Captured console =
+        Capture([&] { made.reset(new LogsManager("Thread_0.logs", "ThreadsLogs")); });
+    EXPECT_EQ(console.err, "MiscUtils(): Cannot find local AppData folder.\n");
+    EXPECT_EQ(console.out, "LogsManager(): Target file location is: "
+                           "null/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs\n");
+
+    Capture([&] { made->Write("relative\n", true); });
+    EXPECT_EQ(
+        ReadWholeFile(temp.Path() + "/null/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs"),
+        "relative\n");
+}
