@@ -1,6 +1,8 @@
 #include "Platform/PlatformClock.h"
 
+// The multimedia timer header needs the base Windows declarations first.
 #include <windows.h>
+
 #include <timeapi.h>
 
 #include <utility>

@@ -1,8 +1,9 @@
 #include "Platform/PlatformFolders.h"
 
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <vector>
 
