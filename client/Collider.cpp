@@ -1,0 +1,135 @@
+#include "Collider.h"
+
+#include "CircleCollider.h"
+#include "RectangleCollider.h"
+
+#include <iostream>
+
+Collider::Collider()
+    : isInitialized(false), debugDraw(false), debugMargin(0.0f), debugColor(0, 0, 0, 0),
+      parent(nullptr), colliderType(ColliderType::None), response(CollisionResponse::Passive),
+      position(), normal()
+{
+    Uninit();
+}
+
+Collider::~Collider()
+{
+    Uninit();
+}
+
+void Collider::Uninit()
+{
+    isInitialized = false;
+    parent = nullptr;
+    position = Vector2<float>();
+    normal = Vector2<float>();
+    colliderType = ColliderType::None;
+    response = CollisionResponse::Passive;
+    debugDraw = false;
+    debugMargin = 0.0f;
+    debugColor = sf::Color(0, 0, 0, 0);
+}
+
+bool Collider::Init(Entity* newParent, CollisionResponse newResponse)
+{
+    if (isInitialized)
+    {
+        return false;
+    }
+    parent = newParent;
+    if (parent == nullptr)
+    {
+        std::cerr << "Failed to assign pointer." << std::endl;
+        return false;
+    }
+    UpdatePosition();
+    response = newResponse;
+    debugColor = sf::Color(255, 0, 255, 255);
+    isInitialized = true;
+    return true;
+}
+
+bool Collider::CheckCollision(Collider* other)
+{
+    switch (other->colliderType)
+    {
+    case ColliderType::Circle:
+        return CheckCollision(static_cast<CircleCollider*>(other));
+    case ColliderType::Rectangle:
+        return CheckCollision(static_cast<RectangleCollider*>(other));
+    case ColliderType::None:
+        break;
+    }
+    return false;
+}
+
+void Collider::SetParentRadius(float)
+{
+    std::cout << "Error: SetParentRadius not available in this derived class" << std::endl;
+}
+
+void Collider::SetParentSize(const Vector2<float>&)
+{
+    std::cout << "Error: SetParentSize not available in this derived class" << std::endl;
+}
+
+void Collider::SetDebugDraw(float margin, bool enabled)
+{
+    debugMargin = margin;
+    debugDraw = enabled;
+}
+
+void Collider::WriteNormals(Collider* self, Collider* other, const Vector2<float>& selfNormal)
+{
+    self->normal = selfNormal;
+    other->normal = -selfNormal;
+}
+
+bool Collider::CircleAgainstRectangle(CircleCollider* circle, RectangleCollider* rectangle)
+{
+    const Vector2<float>& center = circle->GetPosition();
+    const Vector2<float> topLeft = rectangle->GetPosition();
+    const Vector2<float> bottomRight = topLeft + rectangle->GetSize();
+
+    Vector2<float> nearestRecPoint;
+    if (topLeft.x > center.x)
+    {
+        nearestRecPoint.x = topLeft.x;
+    }
+    else if (center.x > bottomRight.x)
+    {
+        nearestRecPoint.x = bottomRight.x;
+    }
+    else
+    {
+        nearestRecPoint.x = center.x;
+    }
+    if (topLeft.y > center.y)
+    {
+        nearestRecPoint.y = topLeft.y;
+    }
+    else if (center.y > bottomRight.y)
+    {
+        nearestRecPoint.y = bottomRight.y;
+    }
+    else
+    {
+        nearestRecPoint.y = center.y;
+    }
+
+    const double squaredDistance = center.SquaredDistance(nearestRecPoint);
+    const double radius = static_cast<double>(circle->GetRadius());
+    if (squaredDistance <= radius * radius)
+    {
+        Vector2<float> circleNormal = center - nearestRecPoint;
+        if (circleNormal != 0.0f)
+        {
+            circleNormal = circleNormal.Normalized();
+        }
+        WriteNormals(circle, rectangle, circleNormal);
+        return true;
+    }
+    WriteNormals(circle, rectangle, Vector2<float>());
+    return false;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ZeroedAllocation.h"
+
+#include <cassert>
+
+template <typename T> T* GameManager::LoadScene()
+{
+    T* loaded = NewZeroed<T>();
+    assert(loaded != nullptr);
+    return loaded;
+}

@@ -1,0 +1,45 @@
+#include "Managers/MainScene.h"
+
+#include "Camera.h"
+#include "Managers/GameManager.h"
+#include "Player.h"
+#include "ZeroedAllocation.h"
+
+#include <iostream>
+
+void MainScene::Update(float deltaTime)
+{
+    Scene::Update(deltaTime);
+}
+
+void MainScene::HandleEvent(sf::Event) {}
+
+void MainScene::Init(GameManager* manager)
+{
+    Scene::Init(manager);
+    std::cout << "[DEBUG] D\xC3\xA9"
+                 "but de MainScene::Init()"
+              << std::endl;
+
+    Player* player = NewZeroed<Player>();
+    if (player == nullptr)
+    {
+        std::cerr << "Failed to allocate memory for "
+                  << "Player" << std::endl;
+        return;
+    }
+    player->Init();
+    player->SetCollisionResponse(CollisionResponse::Block);
+    gameManager->SpawnGameObject(player);
+
+    Camera* camera = NewZeroed<Camera>();
+    if (camera == nullptr)
+    {
+        std::cerr << "Failed to allocate memory for "
+                  << "Camera" << std::endl;
+        return;
+    }
+    camera->Init(player);
+    camera->SetCameraPosition(player->GetPosition(Vector2<float>(0.5f, 0.5f)));
+    gameManager->SpawnGameObject(camera);
+}

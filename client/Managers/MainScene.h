@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Managers/Scene.h"
+
+// The game's one scene: the local player, then the camera that follows it.
+class MainScene : public Scene
+{
+public:
+    MainScene() = default;
+    ~MainScene() override = default;
+
+    void Update(float deltaTime) override;
+    void HandleEvent(sf::Event event) override;
+    // Creates the player and the camera and hands both to the manager; runs
+    // its set-up on every call, so the manager calls it once.
+    void Init(GameManager* manager) override;
+};

@@ -1,0 +1,7 @@
+#include "Platform/PlatformDisplay.h"
+
+// A Windows session always has a desktop to open windows on.
+bool Platform::CanOpenWindow()
+{
+    return true;
+}

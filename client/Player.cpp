@@ -1,0 +1,138 @@
+#include "Player.h"
+
+#include "GameWindow.h"
+#include "Managers/GameManager.h"
+#include "Managers/InputsManager.h"
+#include "Projectile.h"
+#include "ZeroedAllocation.h"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Window/Mouse.hpp>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+const Vector2<float> kCenter(0.5f, 0.5f);
+const Vector2<float> kSpawnCenter(100.0f, 100.0f);
+constexpr float kRadius = 20.0f;
+constexpr float kSpeed = 200.0f;
+constexpr float kProjectileSpawnDistance = 20.0f;
+constexpr float kProjectileSpeed = 300.0f;
+constexpr float kProjectileLifeTime = 3.0f;
+} // namespace
+
+Player::Player() : isInitialized(false), inputsManager(nullptr)
+{
+    Uninit();
+}
+
+Player::~Player()
+{
+    Uninit();
+}
+
+void Player::Uninit()
+{
+    isInitialized = false;
+    inputsManager = nullptr;
+}
+
+bool Player::Init()
+{
+    // A second call fails inside the entity's own Init.
+    if (!GameObject::Init(kSpawnCenter, kRadius, sf::Color(0, 0, 255, 255)))
+    {
+        return false;
+    }
+    inputsManager = InputsManager::GetInstance();
+    GameManager::GetInstance()->SetPlayer(this);
+    SetSpeed(kSpeed);
+    isInitialized = true;
+    return true;
+}
+
+void Player::Update(float deltaTime)
+{
+    sf::RenderWindow* window = *GetGameWindow();
+    if (window != nullptr && window->hasFocus() && inputsManager != nullptr)
+    {
+        Vector2<float> newVelocity;
+        if (inputsManager->IsKeyDown(Vorn::Key::D))
+        {
+            newVelocity.x = 1.0f;
+        }
+        if (inputsManager->IsKeyDown(Vorn::Key::Q))
+        {
+            newVelocity.x = -1.0f;
+        }
+        if (inputsManager->IsKeyDown(Vorn::Key::S))
+        {
+            newVelocity.y = 1.0f;
+        }
+        if (inputsManager->IsKeyDown(Vorn::Key::Z))
+        {
+            newVelocity.y = -1.0f;
+        }
+        // Not normalised: a diagonal moves at full speed on both axes.
+        SetVelocity(newVelocity * GetSpeed());
+        if (inputsManager->IsKeyDown(Vorn::Key::T))
+        {
+            Shoot();
+        }
+    }
+    GameObject::Update(deltaTime);
+}
+
+void Player::Draw(sf::RenderWindow* window)
+{
+    GameObject::Draw(window);
+}
+
+void Player::OnCollision(GameObject* other, const Vector2<float>& collisionNormal)
+{
+    GameObject::OnCollision(other, collisionNormal);
+}
+
+void Player::Shoot()
+{
+    sf::RenderWindow* window = *GetGameWindow();
+    if (window == nullptr)
+    {
+        return;
+    }
+    const Vector2<float> playerPosition = GetPosition(kCenter);
+    const sf::Vector2i mousePos = sf::Mouse::getPosition(*window);
+    const sf::Vector2f mouseWorldPos = window->mapPixelToCoords(mousePos);
+    Vector2<float> mouseWorldPosConverted;
+    mouseWorldPosConverted = mouseWorldPos;
+    const Vector2<float> direction = (mouseWorldPosConverted - playerPosition).Normalized();
+
+    Projectile* projectile = NewZeroed<Projectile>();
+    if (projectile == nullptr)
+    {
+        std::cerr << "Failed to allocate memory for "
+                  << "Projectile" << std::endl;
+        return;
+    }
+    const Vector2<float> spawnPosition = playerPosition + direction * kProjectileSpawnDistance;
+    if (!projectile->Init(spawnPosition, direction, kProjectileSpeed, kProjectileLifeTime))
+    {
+        delete projectile;
+        return;
+    }
+    // Fired from the rim, it starts inside its shooter.
+    projectile->SetOwner(this);
+    std::cout << "Projectile initialized" << std::endl;
+    GameManager::GetInstance()->SpawnGameObject(projectile);
+}
+
+void Player::SetRandomPosition(float maxX, float maxY)
+{
+    const int first = std::rand();
+    const int second = std::rand();
+    const float x = static_cast<float>(first % static_cast<int>(maxX));
+    const float y = static_cast<float>(second % static_cast<int>(maxY));
+    SetPosition(Vector2<float>(x, y), kCenter);
+}

@@ -1,0 +1,56 @@
+#include "Shape.h"
+
+#include <iostream>
+
+Vorn::Shape::Shape() : position(), positionChanged(false) {}
+
+Vorn::Shape::~Shape()
+{
+    position = Vector2<float>();
+    positionChanged = false;
+}
+
+float Vorn::Shape::GetRadius() const
+{
+    std::cerr << "This is not a circle shape, cannot get radius.";
+    return 0.0f;
+}
+
+std::size_t Vorn::Shape::GetPointCount() const
+{
+    std::cerr << "This is not a circle shape, cannot get pointCount.";
+    return 0;
+}
+
+Vector2<float> Vorn::Shape::GetSize() const
+{
+    std::cerr << "This is not a rectangle shape, cannot get size.";
+    return Vector2<float>();
+}
+
+void Vorn::Shape::SetRadius(float)
+{
+    std::cerr << "This is not a circle shape, cannot edit radius.";
+}
+
+void Vorn::Shape::SetPointCount(std::size_t)
+{
+    std::cerr << "This is not a circle shape, cannot edit pointCount.";
+}
+
+void Vorn::Shape::SetSize(const Vector2<float>&)
+{
+    std::cerr << "This is not a rectangle shape, cannot edit size.";
+}
+
+bool Vorn::Shape::Init(const Vector2<float>&, const Vector2<float>&)
+{
+    std::cerr << "This is not a rectangle shape.";
+    return false;
+}
+
+bool Vorn::Shape::Init(const Vector2<float>&, float)
+{
+    std::cerr << "This is not a circle shape.";
+    return false;
+}
