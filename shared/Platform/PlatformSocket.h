@@ -51,6 +51,11 @@ int SocketSendTo(SocketHandle socket, const void* data, int length, const Socket
 // Bytes received (0 after a shutdown), or -1 on error. Excess datagram bytes are dropped.
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity, SocketAddress* from);
 
+// The address the socket is bound to (the system's choice after binding port 0).
+bool SocketLocalAddress(SocketHandle socket, SocketAddress* address);
+// Makes receives give up with an error after the given time; 0 waits for ever.
+bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
+
 // Dotted IPv4 text to a network-order address: 1 on success, 0 when the text
 // is not an address, -1 on error.
 int AddressTextToIPv4(const char* text, std::uint32_t* address);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -152,6 +153,27 @@ int Platform::SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity,
         *from = FromSystem(system);
     }
     return received < 0 ? -1 : static_cast<int>(received);
+}
+
+bool Platform::SocketLocalAddress(SocketHandle socket, SocketAddress* address)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof(system);
+    if (::getsockname(ToDescriptor(socket), reinterpret_cast<sockaddr*>(&system), &length) != 0)
+    {
+        return false;
+    }
+    *address = FromSystem(system);
+    return true;
+}
+
+bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
+{
+    timeval timeout{};
+    timeout.tv_sec = milliseconds / 1000;
+    timeout.tv_usec = (milliseconds % 1000) * 1000;
+    return ::setsockopt(ToDescriptor(socket), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) ==
+           0;
 }
 
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)

@@ -136,13 +136,33 @@ int Platform::SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity,
 {
     sockaddr_in system{};
     int length = sizeof(system);
-    const int received = ::recvfrom(ToSystemSocket(socket), static_cast<char*>(buffer), capacity,
-                                    0, reinterpret_cast<sockaddr*>(&system), &length);
+    const int received = ::recvfrom(ToSystemSocket(socket), static_cast<char*>(buffer), capacity, 0,
+                                    reinterpret_cast<sockaddr*>(&system), &length);
     if (received != SOCKET_ERROR && from != nullptr)
     {
         *from = FromSystem(system);
     }
     return received == SOCKET_ERROR ? -1 : received;
+}
+
+bool Platform::SocketLocalAddress(SocketHandle socket, SocketAddress* address)
+{
+    sockaddr_in system{};
+    int length = sizeof(system);
+    if (::getsockname(ToSystemSocket(socket), reinterpret_cast<sockaddr*>(&system), &length) ==
+        SOCKET_ERROR)
+    {
+        return false;
+    }
+    *address = FromSystem(system);
+    return true;
+}
+
+bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
+{
+    const DWORD timeout = static_cast<DWORD>(milliseconds);
+    return ::setsockopt(ToSystemSocket(socket), SOL_SOCKET, SO_RCVTIMEO,
+                        reinterpret_cast<const char*>(&timeout), sizeof(timeout)) != SOCKET_ERROR;
 }
 
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)

@@ -1,0 +1,409 @@
+// The components as the server program builds them: every client component's
+// Init takes the id it is given and every construction and destruction resets
+// the process's clientID.
+#include "NetworkingComponentClient.h"
+#include "NetworkingComponentServer.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "UdpTestSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <string>
+
+namespace
+{
+constexpr int kTimeout = 5000;
+
+std::string PortText(const Platform::SocketAddress& address)
+{
+    return std::to_string(Platform::NetworkToHost16(address.port));
+}
+
+// Owns the process-wide state a test changes, so tests stay independent
+// when the whole binary runs in one process.
+class NetworkingTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        NetworkingComponentClient::clientID.store(0);
+        const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
+        NetworkingComponentClient::localEntities.clear();
+    }
+
+    TempDirectory folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", folder.Path()};
+};
+
+class ClientComponentTest : public NetworkingTest
+{
+};
+
+class ServerComponentTest : public NetworkingTest
+{
+};
+} // namespace
+
+TEST_F(ClientComponentTest, InitAddressGivesPortInNetworkOrderAndAnyAddress)
+{
+    NetworkingComponentClient component;
+    Platform::SocketAddress address;
+    std::memset(&address, 0xff, sizeof(address));
+    EXPECT_TRUE(component.InitAddress(address, 15000));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&address);
+    EXPECT_EQ(address.family, Platform::kAddressFamilyIPv4);
+    EXPECT_EQ(bytes[2], 0x3a);
+    EXPECT_EQ(bytes[3], 0x98);
+    EXPECT_EQ(address.address, 0u);
+    for (int index = 8; index < 16; ++index)
+    {
+        EXPECT_EQ(bytes[index], 0);
+    }
+    EXPECT_EQ(component.GetPort(), 15000);
+}
+
+TEST_F(ClientComponentTest, ProtocolSelectsTheKindOfSocket)
+{
+    // Only a stream socket can listen.
+    NetworkingComponentClient unknown;
+    ASSERT_TRUE(unknown.Init(0, static_cast<NetworkProtocol>(0)));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(unknown.CreateSocket());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NetworkingComponent(): Socket initialized successfully\n");
+    EXPECT_TRUE(Platform::SocketListen(unknown.GetSocket()));
+
+    NetworkingComponentClient datagram;
+    ASSERT_TRUE(datagram.Init(0, NetworkProtocol::UDP));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(datagram.CreateSocket());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(Platform::SocketListen(datagram.GetSocket()));
+}
+
+TEST_F(ClientComponentTest, InitRefusesASecondCallAndTakesEachIdInTheServer)
+{
+    EXPECT_TRUE(NetworkingComponentClient::perComponentClientID);
+    {
+        NetworkingComponentClient first;
+        EXPECT_EQ(NetworkingComponentClient::clientID.load(), 0u);
+        ASSERT_TRUE(first.Init(11, NetworkProtocol::UDP));
+        EXPECT_TRUE(first.IsInitialized());
+        EXPECT_FALSE(first.Init(12, NetworkProtocol::UDP));
+        EXPECT_EQ(NetworkingComponentClient::clientID.load(), 11u);
+
+        NetworkingComponentClient second;
+        EXPECT_EQ(NetworkingComponentClient::clientID.load(), 0u);
+        ASSERT_TRUE(second.Init(0, NetworkProtocol::UDP));
+        EXPECT_EQ(NetworkingComponentClient::clientID.load(), 0u);
+        ASSERT_TRUE(second.Init(0, NetworkProtocol::UDP) == false);
+        NetworkingComponentClient third;
+        ASSERT_TRUE(third.Init(13, NetworkProtocol::UDP));
+        EXPECT_EQ(NetworkingComponentClient::clientID.load(), 13u);
+    }
+    EXPECT_EQ(NetworkingComponentClient::clientID.load(), 0u);
+}
+
+TEST_F(ClientComponentTest, SetupWritesTheTargetLine)
+{
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(1, NetworkProtocol::UDP));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(component.Setup("127.0.0.1", 15000));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NetworkingComponent(): Socket initialized successfully\n"
+              "NetworkingComponent(): Target structure successfully initialized with ip address: "
+              "[127.0.0.1:15000].\n");
+    EXPECT_EQ(component.GetTargetAddress().address, LoopbackAddress(0).address);
+    EXPECT_EQ(component.GetTargetAddress().port, Platform::HostToNetwork16(15000));
+}
+
+TEST_F(ClientComponentTest, AHostNameLeavesTheTargetEmptyAndSendsFail)
+{
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(1, NetworkProtocol::UDP));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(component.Setup("localhost", 0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NetworkingComponent(): Socket initialized successfully\n"
+              "NetworkingComponent(): Target structure successfully initialized with ip address: "
+              "[localhost:0].\n");
+    EXPECT_EQ(component.GetTargetAddress().address, 0u);
+
+    const std::uint32_t before = NetworkingComponentClient::nextMessageNumber.load();
+    Packet packet;
+    packet.Init(0, MessageType::Hello, "hello", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(component.Send(packet));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NetworkingComponent(): Sending error with this code: 22\n");
+    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), before);
+}
+
+TEST_F(ClientComponentTest, SendStampsIdNumberAndChecksumAndCountsOnlySuccess)
+{
+    UdpTestSocket receiver;
+    ASSERT_TRUE(receiver.IsOpen());
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(77, NetworkProtocol::UDP));
+    const std::string port = std::to_string(receiver.LocalPort());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(component.Setup("127.0.0.1", receiver.LocalPort()));
+    testing::internal::GetCapturedStdout();
+
+    const std::uint32_t first = NetworkingComponentClient::nextMessageNumber.load();
+    Packet packet;
+    packet.Init(0, MessageType::Hello, "hello", 0);
+    packet.GetHeader().checksum = 123;
+    packet.GetHeader().messageNumber = 999;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(component.Send(packet));
+    ASSERT_TRUE(component.Send(packet));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NetworkingComponent(): Message of size 1056 bytes sent.\n"
+              "NetworkingComponent(): Message of size 1056 bytes sent.\n");
+    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), first + 2);
+    // The caller's packet keeps what the second send stamped.
+    EXPECT_EQ(packet.GetHeader().messageNumber, first + 1);
+    EXPECT_TRUE(HasValidChecksum(packet));
+
+    Packet one;
+    Packet two;
+    ASSERT_TRUE(receiver.ReceivePacket(one, kTimeout));
+    ASSERT_TRUE(receiver.ReceivePacket(two, kTimeout));
+    EXPECT_EQ(one.GetHeader().clientID, 77u);
+    EXPECT_EQ(one.GetHeader().messageNumber, first);
+    EXPECT_EQ(two.GetHeader().messageNumber, first + 1);
+    EXPECT_TRUE(HasValidChecksum(one));
+    EXPECT_TRUE(HasValidChecksum(two));
+    EXPECT_NE(one.GetHeader().checksum, two.GetHeader().checksum);
+    EXPECT_EQ(one.Bytes()[0], 1);
+    EXPECT_EQ(one.GetBody().MessageText(), "hello");
+}
+
+TEST_F(ClientComponentTest, SendPlayerPositionReportsEveryEntryOfTheObject)
+{
+    UdpTestSocket receiver;
+    ASSERT_TRUE(receiver.IsOpen());
+    // Never dereferenced: the component only compares them.
+    GameObject* player = reinterpret_cast<GameObject*>(&receiver);
+    GameObject* other = reinterpret_cast<GameObject*>(&folder);
+    {
+        const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
+        NetworkingComponentClient::localEntities = {{3, player}, {9, other}, {4, player}};
+    }
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(55, NetworkProtocol::UDP));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(component.Setup("127.0.0.1", receiver.LocalPort()));
+    component.SendPlayerPosition(Vector2<float>(12.5f, -3.0f), player);
+    component.SendPlayerPosition(Vector2<float>(1.0f, 1.0f), nullptr);
+    testing::internal::GetCapturedStdout();
+
+    std::set<std::uint32_t> entities;
+    for (int count = 0; count < 2; ++count)
+    {
+        Packet packet;
+        ASSERT_TRUE(receiver.ReceivePacket(packet, kTimeout));
+        EXPECT_TRUE(HasValidChecksum(packet));
+        EXPECT_EQ(packet.GetHeader().clientID, 55u);
+        EXPECT_EQ(packet.GetHeader().messageType, MessageType::PlayerPosition);
+        EXPECT_EQ(packet.GetBody().MessageText(), "Player position update");
+        EXPECT_EQ(packet.GetBody().playerUUID, 55u);
+        EXPECT_EQ(packet.GetBody().position.x, 12.5f);
+        EXPECT_EQ(packet.GetBody().position.y, -3.0f);
+        entities.insert(packet.GetBody().entityID);
+    }
+    EXPECT_EQ(entities, (std::set<std::uint32_t>{3, 4}));
+    // An object that is not a local entity sent nothing.
+    EXPECT_TRUE(receiver.Receive(100).empty());
+}
+
+TEST_F(ClientComponentTest, DestructionReleasesTheSocketAndTheStartUp)
+{
+    const int references = Platform::SocketStartupReferences();
+    const int descriptors = CountOpenDescriptors(getpid());
+    testing::internal::CaptureStdout();
+    for (int index = 0; index < 1000; ++index)
+    {
+        NetworkingComponentClient component;
+        ASSERT_TRUE(component.Init(0, NetworkProtocol::UDP));
+        ASSERT_TRUE(component.Setup("127.0.0.1", 15000));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Platform::SocketStartupReferences(), references);
+    EXPECT_EQ(CountOpenDescriptors(getpid()), descriptors);
+}
+
+TEST_F(ClientComponentTest, TcpSendIsNotImplementedAndCountsNothing)
+{
+    NetworkingComponentServer server;
+    ASSERT_TRUE(server.Init(NetworkProtocol::TCP));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(server.Setup("127.0.0.1", 0));
+    testing::internal::GetCapturedStdout();
+    Platform::SocketAddress bound{};
+    ASSERT_TRUE(Platform::SocketLocalAddress(server.GetSocket(), &bound));
+    const std::string port = PortText(bound);
+
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(8, NetworkProtocol::TCP));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(component.Setup("127.0.0.1", std::stoi(port)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NetworkingComponent(): Socket initialized successfully\n"
+              "NetworkingComponent(): Target structure successfully initialized with ip address: "
+              "[127.0.0.1:" +
+                  port +
+                  "].\n"
+                  "NetworkingComponent(): Connected to the server: [127.0.0.1:" +
+                  port + "]\n");
+
+    const std::uint32_t before = NetworkingComponentClient::nextMessageNumber.load();
+    Packet packet;
+    packet.Init(0, MessageType::Hello, "hello", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(component.Send(packet));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NetworkingComponent(): This function is not implemented: \n");
+    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), before);
+    EXPECT_EQ(packet.GetHeader().clientID, 8u);
+
+    // The server accepted the connection and dropped it: the stream ends.
+    char byte = 0;
+    Platform::SocketSetReceiveTimeout(component.GetSocket(), kTimeout);
+    EXPECT_EQ(Platform::SocketReceiveFrom(component.GetSocket(), &byte, 1, nullptr), 0);
+}
+
+TEST_F(ClientComponentTest, ARefusedConnectionIsReportedAndReleased)
+{
+    // A port that was just free: nothing listens there.
+    Platform::SocketAddress closed{};
+    {
+        UdpTestSocket probe;
+        closed = probe.LocalAddress();
+    }
+    const std::string port = PortText(closed);
+    const int references = Platform::SocketStartupReferences();
+
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(8, NetworkProtocol::TCP));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(component.Setup("127.0.0.1", std::stoi(port)));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NetworkingComponent(): Cannot connect to the server: [127.0.0.1:" + port +
+                  "] - Error code: 111\n");
+    EXPECT_EQ(component.GetSocket(), Platform::kNoSocket);
+    EXPECT_EQ(Platform::SocketStartupReferences(), references);
+}
+
+TEST_F(ClientComponentTest, ReceivingInTheServerBuildEndsAtOnceAndStops)
+{
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(3, NetworkProtocol::UDP));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(component.Setup("127.0.0.1", 15000));
+    EXPECT_TRUE(component.StartReceiving());
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("NetworkingComponent(): Waiting a message...\n"), std::string::npos);
+    component.StopReceiving();
+    component.StopReceiving();
+}
+
+TEST_F(ServerComponentTest, TcpModeBindsListensAcceptsAndDrops)
+{
+    NetworkingComponentServer server;
+    ASSERT_TRUE(server.Init(NetworkProtocol::TCP));
+    EXPECT_FALSE(server.Init(NetworkProtocol::TCP));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(server.Setup("127.0.0.1", 0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NetworkingComponent(): Socket initialized successfully\n"
+              "NetworkingComponent(): Successfully bound on port: 0\n"
+              "NetworkingComponent(): Listen successfully.\n"
+              "NetworkingComponent(): Waiting a client...\n"
+              "NetworkingComponent(): Waiting a message...\n");
+    Platform::SocketAddress bound{};
+    ASSERT_TRUE(Platform::SocketLocalAddress(server.GetSocket(), &bound));
+    EXPECT_EQ(bound.address, LoopbackAddress(0).address);
+
+    for (int connection = 0; connection < 3; ++connection)
+    {
+        Platform::SocketHandle stream = Platform::SocketOpen(Platform::SocketKind::Stream);
+        ASSERT_NE(stream, Platform::kNoSocket);
+        ASSERT_TRUE(Platform::SocketConnect(stream, bound));
+        char byte = 0;
+        Platform::SocketSetReceiveTimeout(stream, kTimeout);
+        EXPECT_EQ(Platform::SocketReceiveFrom(stream, &byte, 1, nullptr), 0);
+        Platform::SocketClose(stream);
+    }
+}
+
+TEST_F(ServerComponentTest, UdpModeBindsTheGivenAddressServesAndStops)
+{
+    const int references = Platform::SocketStartupReferences();
+    const int descriptors = CountOpenDescriptors(getpid());
+    for (int run = 0; run < 3; ++run)
+    {
+        NetworkingComponentServer server;
+        ASSERT_TRUE(server.Init(NetworkProtocol::UDP));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(server.Setup("127.0.0.1", 0));
+        Platform::SocketAddress bound{};
+        ASSERT_TRUE(Platform::SocketLocalAddress(server.GetSocket(), &bound));
+        EXPECT_EQ(bound.address, LoopbackAddress(0).address);
+
+        // Another loopback address of this machine does not reach it.
+        UdpTestSocket client;
+        Platform::SocketAddress elsewhere = bound;
+        elsewhere.address = LoopbackAddress(0, "127.0.0.2").address;
+        ASSERT_TRUE(
+            client.SendPacket(MakeSentPacket(40, MessageType::Hello, "hello", 1), elsewhere));
+        ASSERT_TRUE(client.SendPacket(MakeSentPacket(41, MessageType::Hello, "hello", 2), bound));
+        Packet relayed;
+        Packet welcome;
+        ASSERT_TRUE(client.ReceivePacket(relayed, kTimeout));
+        ASSERT_TRUE(client.ReceivePacket(welcome, kTimeout));
+        server.StopThreads();
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(relayed.GetBody().playerUUID, 41u);
+        EXPECT_EQ(welcome.GetHeader().messageType, MessageType::Welcome);
+        EXPECT_EQ(welcome.GetBody().entityID, relayed.GetBody().entityID);
+        EXPECT_EQ(output.find("Client connected."), output.rfind("Client connected."));
+    }
+    EXPECT_EQ(Platform::SocketStartupReferences(), references);
+    EXPECT_EQ(CountOpenDescriptors(getpid()), descriptors);
+}
+
+TEST_F(ServerComponentTest, StopsWhileDatagramsKeepArriving)
+{
+    NetworkingComponentServer* server = new NetworkingComponentServer();
+    ASSERT_TRUE(server->Init(NetworkProtocol::UDP));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(server->Setup("127.0.0.1", 0));
+    Platform::SocketAddress bound{};
+    ASSERT_TRUE(Platform::SocketLocalAddress(server->GetSocket(), &bound));
+    UdpTestSocket client;
+    const Packet unknown = MakeSentPacket(9, static_cast<MessageType>(4), "x", 1);
+    for (int index = 0; index < 200; ++index)
+    {
+        client.SendPacket(unknown, bound);
+    }
+    delete server;
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+
+    // The thread has ended and the socket is closed: the address is free.
+    const Platform::SocketHandle again = Platform::SocketOpen(Platform::SocketKind::Datagram);
+    EXPECT_TRUE(Platform::SocketBind(again, bound));
+    Platform::SocketClose(again);
+}
