@@ -1,0 +1,191 @@
+#include "ConnectionMenu.h"
+
+#include <iostream>
+
+#ifndef ZENTROFA_FONT_PATH
+#error "ZENTROFA_FONT_PATH must name the menu's font file"
+#endif
+
+namespace
+{
+const sf::Uint32 backspaceCode = 8;
+const sf::Uint32 firstNonAsciiCode = 128;
+const unsigned int captionCharacterSize = 24;
+const unsigned int inputCharacterSize = 30;
+const sf::Vector2f boxSize(200.f, 30.f);
+
+// Left and top edges inclusive, right and bottom exclusive, so that two boxes
+// sharing an edge could never both claim a click.
+bool BoxContains(const sf::RectangleShape& box, const sf::Vector2f& point)
+{
+    const sf::FloatRect bounds = box.getGlobalBounds();
+    return bounds.left <= point.x && point.x < bounds.left + bounds.width &&
+           bounds.top <= point.y && point.y < bounds.top + bounds.height;
+}
+
+void SetUpCaption(sf::Text& caption, const sf::Font& font, const char* text,
+                  const sf::Vector2f& position)
+{
+    caption.setFont(font);
+    caption.setString(sf::String(text, std::locale()));
+    caption.setCharacterSize(captionCharacterSize);
+    caption.setFillColor(sf::Color::White);
+    caption.setPosition(position);
+}
+
+void SetUpBox(sf::RectangleShape& box, const sf::Vector2f& position)
+{
+    box.setSize(boxSize);
+    box.setFillColor(sf::Color::White);
+    box.setPosition(position);
+}
+
+void DrawInput(sf::RenderWindow& window, const sf::String& typed, const sf::Font& font,
+               const sf::Vector2f& position)
+{
+    sf::Text input(typed, font, inputCharacterSize);
+    input.setFillColor(sf::Color::Black);
+    input.setPosition(position);
+    window.draw(input);
+}
+} // namespace
+
+ConnectionMenu::ConnectionMenu() : ConnectionMenu(ZENTROFA_FONT_PATH) {}
+
+ConnectionMenu::ConnectionMenu(const std::string& fontPath)
+{
+    if (!font.loadFromFile(fontPath))
+    {
+        // The menu stays usable; its texts are simply invisible.
+        std::cerr << "Erreur de chargement de la police!" << std::endl;
+    }
+
+    SetUpCaption(pseudoLabel, font, "Pseudo: ", sf::Vector2f(100.f, 100.f));
+    SetUpCaption(ipLabel, font, "IP: ", sf::Vector2f(100.f, 200.f));
+    SetUpCaption(portLabel, font, "Port: ", sf::Vector2f(100.f, 300.f));
+
+    SetUpBox(pseudoBox, sf::Vector2f(200.f, 100.f));
+    SetUpBox(ipBox, sf::Vector2f(200.f, 200.f));
+    SetUpBox(portBox, sf::Vector2f(200.f, 300.f));
+}
+
+void ConnectionMenu::HandleEvents(sf::RenderWindow& window)
+{
+    sf::Event event;
+    while (window.pollEvent(event))
+    {
+        if (event.type == sf::Event::Closed)
+        {
+            window.close();
+        }
+        else if (event.type == sf::Event::TextEntered)
+        {
+            if (event.text.unicode < firstNonAsciiCode)
+            {
+                HandleText(event.text.unicode);
+            }
+        }
+        else if (event.type == sf::Event::MouseButtonPressed)
+        {
+            HandleClick(window);
+        }
+        else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Enter)
+        {
+            isValidated = true;
+        }
+    }
+}
+
+void ConnectionMenu::HandleText(sf::Uint32 unicode)
+{
+    sf::String* target = nullptr;
+    if (isPseudoSelected)
+    {
+        target = &pseudoString;
+    }
+    else if (isIpSelected)
+    {
+        target = &ipString;
+    }
+    else if (isPortSelected)
+    {
+        target = &portString;
+    }
+    if (target == nullptr)
+    {
+        return;
+    }
+
+    if (unicode == backspaceCode)
+    {
+        if (!target->isEmpty())
+        {
+            target->erase(target->getSize() - 1, 1);
+        }
+        return;
+    }
+    *target += unicode;
+}
+
+void ConnectionMenu::HandleClick(const sf::RenderWindow& window)
+{
+    // The pointer as it is now, mapped through the current view, so that the
+    // boxes keep working when the view is scrolled or zoomed.
+    const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
+    if (BoxContains(pseudoBox, point))
+    {
+        isPseudoSelected = true;
+        isIpSelected = false;
+        isPortSelected = false;
+    }
+    else if (BoxContains(ipBox, point))
+    {
+        isPseudoSelected = false;
+        isIpSelected = true;
+        isPortSelected = false;
+    }
+    else if (BoxContains(portBox, point))
+    {
+        isPseudoSelected = false;
+        isIpSelected = false;
+        isPortSelected = true;
+    }
+}
+
+void ConnectionMenu::Draw(sf::RenderWindow& window)
+{
+    window.clear(sf::Color::Black);
+
+    window.draw(pseudoLabel);
+    window.draw(pseudoBox);
+    window.draw(ipLabel);
+    window.draw(ipBox);
+    window.draw(portLabel);
+    window.draw(portBox);
+
+    DrawInput(window, pseudoString, font, sf::Vector2f(210.f, 89.f));
+    DrawInput(window, ipString, font, sf::Vector2f(210.f, 189.f));
+    DrawInput(window, portString, font, sf::Vector2f(210.f, 289.f));
+
+    window.display();
+}
+
+std::string ConnectionMenu::GetPseudo() const
+{
+    return pseudoString.toAnsiString(std::locale());
+}
+
+std::string ConnectionMenu::GetIP() const
+{
+    return ipString.toAnsiString(std::locale());
+}
+
+std::string ConnectionMenu::GetPort() const
+{
+    return portString.toAnsiString(std::locale());
+}
+
+bool ConnectionMenu::IsValidated() const
+{
+    return isValidated;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <SFML/Graphics.hpp>
+
+#include <string>
+
+// Text-entry screen for a pseudonym, a server address and a port, confirmed
+// with Enter. It only edits the three texts; the owner of the window drives it
+// once per frame and reads the texts once IsValidated() is true.
+class ConnectionMenu
+{
+public:
+    ConnectionMenu();
+    // The font file is fixed at build time; this form lets another file be used.
+    explicit ConnectionMenu(const std::string& fontPath);
+
+    void HandleEvents(sf::RenderWindow& window);
+    void Draw(sf::RenderWindow& window);
+
+    std::string GetPseudo() const;
+    std::string GetIP() const;
+    std::string GetPort() const;
+    bool IsValidated() const;
+
+private:
+    sf::Font font;
+    sf::Text pseudoLabel;
+    sf::Text ipLabel;
+    sf::Text portLabel;
+    sf::RectangleShape pseudoBox;
+    sf::RectangleShape ipBox;
+    sf::RectangleShape portBox;
+    sf::String pseudoString;
+    sf::String ipString;
+    sf::String portString;
+    bool isValidated = false;
+    bool isPseudoSelected = false;
+    bool isIpSelected = false;
+    bool isPortSelected = false;
+
+    void HandleText(sf::Uint32 unicode);
+    void HandleClick(const sf::RenderWindow& window);
+};

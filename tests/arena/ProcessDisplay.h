@@ -1,0 +1,9 @@
+#pragma once
+
+#include "XvfbDisplay.h"
+
+// The private X server of a window test process. The graphics library keeps
+// its connection to the X server until the process exits, so the server must
+// outlive every test of the process: it starts on the first call and is
+// stopped, by its pid, when the process exits.
+XvfbDisplay& ProcessDisplay();
