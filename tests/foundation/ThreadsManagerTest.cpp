@@ -114,7 +114,21 @@ protected:
         for (ThreadStruct* threadStruct : started)
         {
             Platform::JoinThread(threadStruct->threadHandle);
-            ThreadsManager::GetInstance()->RemoveThread(threadStruct->threadID);
+            Unregister(threadStruct->threadID);
+        }
+    }
+
+    // A record the registry lost (two threads given one number) is a
+    // failure of the test, not a reason to abort the whole run.
+    static void Unregister(std::int32_t threadID)
+    {
+        try
+        {
+            ThreadsManager::GetInstance()->RemoveThread(threadID);
+        }
+        catch (const std::out_of_range&)
+        {
+            ADD_FAILURE() << "thread " << threadID << " was not registered";
         }
     }
 
@@ -137,7 +151,7 @@ protected:
             }
         }
         Platform::JoinThread(threadStruct->threadHandle);
-        ThreadsManager::GetInstance()->RemoveThread(threadStruct->threadID);
+        Unregister(threadStruct->threadID);
     }
 
     std::string LogPath(int number) const

@@ -1,5 +1,7 @@
 #include "Timer.h"
 
+#include "TempDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -299,20 +301,36 @@ TEST(TimerTest, DefaultClockIsTheSteadyClock)
 
 namespace
 {
-std::string LocalText(std::chrono::system_clock::time_point moment)
+// Five and a half hours east of UTC, in the POSIX form that needs no zone data.
+constexpr char kZone[] = "ZTT-5:30";
+const auto kZoneOffset = std::chrono::hours(5) + std::chrono::minutes(30);
+
+// Worked out from UTC by hand, so that the zone really is applied.
+std::string ZoneText(std::chrono::system_clock::time_point moment)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::seconds>(moment));
-    std::tm local{};
-    localtime_r(&seconds, &local);
+        std::chrono::time_point_cast<std::chrono::seconds>(moment + kZoneOffset));
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
     char text[32] = {};
-    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &fields);
     return text;
 }
+
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone) : variable("TZ", zone) { tzset(); }
+    ~ScopedTimeZone() { tzset(); }
+
+private:
+    ScopedEnvironment variable;
+};
 } // namespace
 
 TEST(TimerTest, TimePointToStringGivesLocalWallClockTime)
 {
+    ScopedTimeZone zone(kZone);
     // Now, and a moment ahead of now by an offset that is no whole number of
     // minutes, to see the distance from now carried over to the wall clock.
     const auto offset = std::chrono::minutes(90) + std::chrono::seconds(3);
@@ -324,8 +342,8 @@ TEST(TimerTest, TimePointToStringGivesLocalWallClockTime)
         const auto wallAfter = std::chrono::system_clock::now();
 
         EXPECT_EQ(text.size(), 19u);
-        const std::string early = LocalText(wallBefore + shift);
-        const std::string late = LocalText(wallAfter + shift);
+        const std::string early = ZoneText(wallBefore + shift);
+        const std::string late = ZoneText(wallAfter + shift);
         EXPECT_TRUE(text == early || text == late)
             << text << " not in [" << early << ", " << late << "]";
     }
