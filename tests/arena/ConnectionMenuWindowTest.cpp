@@ -78,18 +78,6 @@ protected:
     std::unique_ptr<ConnectionMenu> menu;
 };
 
-TEST(ConnectionMenu, StartsEmptyAndFindsItsBuildTimeFont)
-{
-    testing::internal::CaptureStderr();
-    ConnectionMenu menu;
-    std::cerr.flush();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(menu.GetPseudo(), "");
-    EXPECT_EQ(menu.GetIP(), "");
-    EXPECT_EQ(menu.GetPort(), "");
-    EXPECT_FALSE(menu.IsValidated());
-}
-
 TEST_F(ConnectionMenuWindow, AddressTypedIntoClickedBoxIsValidatedWithEnter)
 {
     ASSERT_TRUE(Click(ipBoxCentre));

@@ -1,5 +1,7 @@
 #include "DesktopInput.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 namespace
@@ -55,6 +57,24 @@ bool Type(const std::string& utf8Text)
 bool Key(const std::string& keyName)
 {
     return Xdotool("key " + Quoted(keyName));
+}
+
+bool Focus(sf::WindowHandle window)
+{
+    return Xdotool("windowfocus --sync " + std::to_string(window));
+}
+
+bool FocusNothing()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        return false;
+    }
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
 }
 
 bool Capture(sf::WindowHandle window, const std::string& folder, sf::Image& image)

@@ -18,6 +18,10 @@ bool Click(sf::WindowHandle window, int x, int y, int button);
 bool Type(const std::string& utf8Text);
 bool Key(const std::string& keyName);
 
+// Gives the keyboard focus to the window, or to no window at all.
+bool Focus(sf::WindowHandle window);
+bool FocusNothing();
+
 // The window's pixels as the X server shows them.
 bool Capture(sf::WindowHandle window, const std::string& folder, sf::Image& image);
 } // namespace DesktopInput
