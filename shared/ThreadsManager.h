@@ -15,7 +15,9 @@ class ThreadsManager
 public:
     static ThreadsManager* GetInstance();
 
-    // The routine receives the new ThreadStruct as its argument.
+    // The routine receives the new ThreadStruct as its argument. A routine
+    // that removes itself may free the record before the caller looks at it,
+    // so the caller only tests the returned pointer against null.
     ThreadStruct* StartThread(Platform::ThreadRoutine routine, std::uint64_t parameter);
     void StartThread(Platform::ThreadRoutine routine, ThreadStruct* threadStruct);
 

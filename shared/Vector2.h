@@ -31,7 +31,8 @@ template <typename T> struct Vector2
         if (scalar == 0)
         {
             std::cout << "Vector2<T>(/) WARNING: Division by zero! Result: ";
-            return Vector2(std::numeric_limits<T>::max(), std::numeric_limits<T>::max());
+            // Parenthesised so that a Windows max macro cannot expand here.
+            return Vector2((std::numeric_limits<T>::max)(), (std::numeric_limits<T>::max)());
         }
         return Vector2(x / scalar, y / scalar);
     }
