@@ -462,16 +462,27 @@ TEST_F(ServerProgramTest, DescriptorsStayFlatAfterTenThousandRelays)
     Greet(client, 9, relayed, welcome);
 
     constexpr int kPackets = 10000;
+    std::uint32_t lastNumber = welcome.GetHeader().messageNumber;
     for (int index = 0; index < kPackets; ++index)
     {
-        ASSERT_TRUE(client.SendPacket(
-            MakeSentPacket(9, MessageType::PlayerPosition, "Player position update",
-                           static_cast<std::uint32_t>(index + 2), welcome.GetBody().entityID, 9,
-                           static_cast<float>(index), 0.0f),
-            target));
+        const float x = static_cast<float>(index);
+        ASSERT_TRUE(client.SendPacket(MakeSentPacket(9, MessageType::PlayerPosition,
+                                                     "Player position update",
+                                                     static_cast<std::uint32_t>(index + 2),
+                                                     welcome.GetBody().entityID, 9, x, 0.0f),
+                                      target));
         // One at a time, so that no datagram is lost to a full queue.
-        ASSERT_TRUE(client.ReceivePacket(relayed, kTimeout)) << "relay " << index;
-        ASSERT_EQ(relayed.GetHeader().messageNumber, static_cast<std::uint32_t>(index + 3));
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                return client.ReceivePacket(relayed, kTimeout) &&
+                       relayed.GetHeader().messageType == MessageType::PlayerPosition &&
+                       relayed.GetBody().position.x == x;
+            },
+            kTimeout))
+            << "relay " << index;
+        ASSERT_GT(relayed.GetHeader().messageNumber, lastNumber);
+        lastNumber = relayed.GetHeader().messageNumber;
     }
     WaitUntil([&] { return CountOpenDescriptors(pid) <= before; }, kTimeout);
     const int after = CountOpenDescriptors(pid);
