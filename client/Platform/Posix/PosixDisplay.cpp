@@ -1,14 +1,11 @@
 #include "Platform/PlatformDisplay.h"
 
-#include <X11/Xlib.h>
+#include "Platform/Posix/PosixXDisplay.h"
 
+// The connection stays open: an X server that loses its last client resets
+// itself and refuses connections for a moment, which would fail the window's
+// own connection made right after this check.
 bool Platform::CanOpenWindow()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-    {
-        return false;
-    }
-    XCloseDisplay(display);
-    return true;
+    return PosixXDisplay() != nullptr;
 }

@@ -1,7 +1,9 @@
 #include "Platform/PlatformKeys.h"
 
-#include <SFML/Window/Keyboard.hpp>
-#include <SFML/Window/Mouse.hpp>
+#include "Platform/Posix/PosixXDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <array>
 #include <chrono>
@@ -16,69 +18,79 @@ Platform::KeyStateSource& ReplacedSource()
     return source;
 }
 
-// The SFML keys a virtual-key code stands for: one key, or two for the codes
+// The X key symbols a virtual-key code stands for: one, or two for the codes
 // that mean either side (Shift, Control, Alt).
-struct KeyboardMapping
+struct KeyMapping
 {
     int code;
-    sf::Keyboard::Key key;
-    sf::Keyboard::Key alternative;
+    KeySym symbol;
+    KeySym alternative;
 };
 
-std::vector<KeyboardMapping> BuildKeyboardMappings()
+std::vector<KeyMapping> BuildKeyMappings()
 {
-    const sf::Keyboard::Key none = sf::Keyboard::Unknown;
-    std::vector<KeyboardMapping> mappings = {
-        {0x08, sf::Keyboard::BackSpace, none},
-        {0x09, sf::Keyboard::Tab, none},
-        {0x0D, sf::Keyboard::Enter, none},
-        {0x10, sf::Keyboard::LShift, sf::Keyboard::RShift},
-        {0x11, sf::Keyboard::LControl, sf::Keyboard::RControl},
-        {0x12, sf::Keyboard::LAlt, sf::Keyboard::RAlt},
-        {0x1B, sf::Keyboard::Escape, none},
-        {0x20, sf::Keyboard::Space, none},
-        {0x25, sf::Keyboard::Left, none},
-        {0x26, sf::Keyboard::Up, none},
-        {0x27, sf::Keyboard::Right, none},
-        {0x28, sf::Keyboard::Down, none},
-        {0xA0, sf::Keyboard::LShift, none},
-        {0xA1, sf::Keyboard::RShift, none},
-        {0xA2, sf::Keyboard::LControl, none},
-        {0xA3, sf::Keyboard::RControl, none},
-        {0xA4, sf::Keyboard::LAlt, none},
-        {0xA5, sf::Keyboard::RAlt, none},
+    std::vector<KeyMapping> mappings = {
+        {0x08, XK_BackSpace, NoSymbol},     {0x09, XK_Tab, NoSymbol},
+        {0x0D, XK_Return, NoSymbol},        {0x10, XK_Shift_L, XK_Shift_R},
+        {0x11, XK_Control_L, XK_Control_R}, {0x12, XK_Alt_L, XK_Alt_R},
+        {0x1B, XK_Escape, NoSymbol},        {0x20, XK_space, NoSymbol},
+        {0x25, XK_Left, NoSymbol},          {0x26, XK_Up, NoSymbol},
+        {0x27, XK_Right, NoSymbol},         {0x28, XK_Down, NoSymbol},
+        {0xA0, XK_Shift_L, NoSymbol},       {0xA1, XK_Shift_R, NoSymbol},
+        {0xA2, XK_Control_L, NoSymbol},     {0xA3, XK_Control_R, NoSymbol},
+        {0xA4, XK_Alt_L, NoSymbol},         {0xA5, XK_Alt_R, NoSymbol},
     };
     for (int digit = 0; digit < 10; ++digit)
     {
-        mappings.push_back(
-            {0x30 + digit, static_cast<sf::Keyboard::Key>(sf::Keyboard::Num0 + digit), none});
+        mappings.push_back({0x30 + digit, static_cast<KeySym>(XK_0 + digit), NoSymbol});
     }
     for (int letter = 0; letter < 26; ++letter)
     {
-        mappings.push_back(
-            {0x41 + letter, static_cast<sf::Keyboard::Key>(sf::Keyboard::A + letter), none});
+        mappings.push_back({0x41 + letter, static_cast<KeySym>(XK_a + letter), NoSymbol});
     }
     return mappings;
 }
 
-struct MouseMapping
+// The pointer state names the first three buttons only; the side buttons
+// (codes 5 and 6) read as up, as they do through the windowing library.
+struct ButtonMapping
 {
     int code;
-    sf::Mouse::Button button;
+    unsigned int mask;
+};
+const ButtonMapping kButtons[] = {
+    {0x01, Button1Mask}, // left
+    {0x02, Button3Mask}, // right
+    {0x04, Button2Mask}, // middle
 };
 
-const MouseMapping kMouseMappings[] = {
-    {0x01, sf::Mouse::Left},     {0x02, sf::Mouse::Right},    {0x04, sf::Mouse::Middle},
-    {0x05, sf::Mouse::XButton1}, {0x06, sf::Mouse::XButton2},
-};
-
-// Every query is a round trip to the X server (tens of microseconds) and the
-// game polls all 256 codes once per live object per frame. So each SFML key
-// is read once for a snapshot of every code, and the snapshot serves the polls
-// of the next few milliseconds, well under one frame.
+// The X server's global keyboard and pointer state, which is what the
+// windowing library reads too. Asking for one key is a round trip to the
+// server, and the game polls all 256 codes once per live object per frame; so
+// the whole keyboard is read in one request and the snapshot serves the polls
+// of the next few milliseconds, well under one frame. Main thread only.
 class KeySnapshot
 {
 public:
+    KeySnapshot() : display(Platform::PosixXDisplay())
+    {
+        if (display == nullptr)
+        {
+            return;
+        }
+        for (const KeyMapping& mapping : BuildKeyMappings())
+        {
+            keyCodes[mapping.code][0] = XKeysymToKeycode(display, mapping.symbol);
+            if (mapping.alternative != NoSymbol)
+            {
+                keyCodes[mapping.code][1] = XKeysymToKeycode(display, mapping.alternative);
+            }
+        }
+    }
+
+    KeySnapshot(const KeySnapshot&) = delete;
+    KeySnapshot& operator=(const KeySnapshot&) = delete;
+
     bool IsDown(std::uint8_t code)
     {
         const auto now = std::chrono::steady_clock::now();
@@ -96,32 +108,39 @@ private:
 
     void Take()
     {
-        std::array<bool, sf::Keyboard::KeyCount> keyDown{};
-        std::array<bool, sf::Keyboard::KeyCount> read{};
-        const auto readKey = [&](sf::Keyboard::Key key)
-        {
-            if (!read[key])
-            {
-                keyDown[key] = sf::Keyboard::isKeyPressed(key);
-                read[key] = true;
-            }
-            return keyDown[key];
-        };
         down.fill(false);
-        for (const KeyboardMapping& mapping : keyboard)
+        if (display == nullptr)
         {
-            const bool first = readKey(mapping.key);
-            const bool second =
-                mapping.alternative != sf::Keyboard::Unknown && readKey(mapping.alternative);
-            down[mapping.code] = first || second;
+            return;
         }
-        for (const MouseMapping& mapping : kMouseMappings)
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        const auto isPressed = [&keys](KeyCode keyCode)
+        { return keyCode != 0 && (keys[keyCode / 8] & (1 << (keyCode % 8))) != 0; };
+        for (int code = 0; code < 256; ++code)
         {
-            down[mapping.code] = sf::Mouse::isButtonPressed(mapping.button);
+            down[code] = isPressed(keyCodes[code][0]) || isPressed(keyCodes[code][1]);
+        }
+
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned int buttons = 0;
+        if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
+                          &windowX, &windowY, &buttons))
+        {
+            for (const ButtonMapping& mapping : kButtons)
+            {
+                down[mapping.code] = (buttons & mapping.mask) != 0;
+            }
         }
     }
 
-    const std::vector<KeyboardMapping> keyboard = BuildKeyboardMappings();
+    Display* const display;
+    std::array<std::array<KeyCode, 2>, 256> keyCodes{};
     std::array<bool, 256> down{};
     std::chrono::steady_clock::time_point takenAt;
     bool taken = false;

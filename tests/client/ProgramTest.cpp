@@ -1,0 +1,110 @@
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "WindowTestSupport.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace
+{
+// The real ArenaClient on a private X server, with no Server running and its
+// logs in a temporary folder.
+class ArenaClientWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.IsReady());
+        ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, {},
+                                 {{"DISPLAY", display.Name()}, {"XDG_DATA_HOME", folder.Path()}},
+                                 folder.Path() + "/stdout.txt", folder.Path() + "/stderr.txt"));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (window = XWindowTools::FindWindowByTitle("Zentrofa")) != 0; }, 20000))
+            << ReadWholeFile(folder.Path() + "/stderr.txt");
+        ASSERT_TRUE(WaitUntil([&] { return XWindowTools::IsShown(window); }, 10000));
+    }
+
+    void TearDown() override
+    {
+        if (client.IsRunning())
+        {
+            XWindowTools::Xdotool("keyup d");
+            client.Stop();
+        }
+    }
+
+    // Mean x of the avatar's pixels once it has been drawn.
+    double AvatarX()
+    {
+        double x = 0;
+        double y = 0;
+        int count = 0;
+        EXPECT_TRUE(WaitUntil([&] { return XWindowTools::FindBluePixels(x, y, count); }, 5000));
+        return x;
+    }
+
+    XvfbDisplay display;
+    TempDirectory folder;
+    TestProcess client;
+    unsigned long window = 0;
+};
+} // namespace
+
+TEST_F(ArenaClientWindowTest, OpensItsWindowAtFullHdWithItsTitle)
+{
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(XWindowTools::GetWindowSize(window, width, height));
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    EXPECT_TRUE(XWindowTools::Xdotool("search --name '^Zentrofa$'"));
+    EXPECT_TRUE(WaitUntilFileContains(folder.Path() + "/stdout.txt",
+                                      "[DEBUG] D\xC3\xA9"
+                                      "but de MainScene::Init()\n",
+                                      5000));
+    EXPECT_TRUE(client.IsRunning()) << "runs without a Server";
+}
+
+// The camera centres the view on the avatar every frame, but the avatar is
+// drawn before the camera: while it moves it shows one frame's step ahead of
+// the centre (200 units per second, 2.4 pixels per unit across).
+TEST_F(ArenaClientWindowTest, HoldingDMovesTheBlueAvatarRightOnTheScreen)
+{
+    ASSERT_TRUE(XWindowTools::GiveFocus(window));
+    const double atRest = AvatarX();
+
+    ASSERT_TRUE(XWindowTools::Xdotool("keydown d"));
+    double moving = atRest;
+    const bool movedRight = WaitUntil(
+        [&]
+        {
+            moving = AvatarX();
+            return moving > atRest + 4.0;
+        },
+        5000);
+    ASSERT_TRUE(XWindowTools::Xdotool("keyup d"));
+    EXPECT_TRUE(movedRight) << "at rest " << atRest << ", while D is held " << moving;
+
+    double stopped = moving;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            stopped = AvatarX();
+            return std::abs(stopped - atRest) < 1.0;
+        },
+        5000))
+        << "back at the centre once D is released: " << stopped;
+}
+
+TEST_F(ArenaClientWindowTest, ClosingTheWindowEndsTheProgramWithCodeZeroWithinASecond)
+{
+    ASSERT_TRUE(XWindowTools::RequestClose(window));
+    const auto asked = std::chrono::steady_clock::now();
+    const int code = client.WaitForExit(5000);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(code, 0) << ReadWholeFile(folder.Path() + "/stderr.txt");
+    EXPECT_LT(took, std::chrono::seconds(1));
+}
