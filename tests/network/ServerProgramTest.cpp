@@ -395,18 +395,24 @@ TEST_F(ServerProgramTest, CorruptedDatagramsAreReportedAndDropped)
     ASSERT_TRUE(client.SendPacket(changed, target));
     ASSERT_TRUE(client.SendBytes(valid.Bytes(), 100, target));
     ASSERT_TRUE(client.SendBytes(valid.Bytes(), 0, target));
-    ASSERT_TRUE(WaitReceived(3));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Err(), kCorruptedSentence) == 3; }, kTimeout));
-    EXPECT_EQ(Out().substr(Out().find("Waiting a message...\n") + 21),
-              kReceivedLine + kReceivedLine + kReceivedLine);
-    EXPECT_EQ(Log(), Banner() + kLogReceivedLine + kCorruptedSentence + " \n" + kLogReceivedLine +
-                         kCorruptedSentence + " \n" + kLogReceivedLine + kCorruptedSentence +
-                         " \n");
-
-    // Only the first 1056 bytes of a longer datagram count; nobody was
-    // recorded by the corrupted ones, so this Hello is the first client.
+    // A longer datagram is checked on its first 1056 bytes: here its last
+    // packet byte is changed.
     std::vector<unsigned char> longer(1400, 0xcc);
     std::memcpy(longer.data(), valid.Bytes(), Packet::kWireSize);
+    longer[Packet::kWireSize - 1] = 0x01;
+    ASSERT_TRUE(client.SendBytes(longer.data(), static_cast<int>(longer.size()), target));
+    ASSERT_TRUE(WaitReceived(4));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Err(), kCorruptedSentence) == 4; }, kTimeout));
+    EXPECT_EQ(Err(), kCorruptedSentence + "\n" + kCorruptedSentence + "\n" + kCorruptedSentence +
+                         "\n" + kCorruptedSentence + "\n");
+    EXPECT_EQ(Out().substr(Out().find("Waiting a message...\n") + 21),
+              kReceivedLine + kReceivedLine + kReceivedLine + kReceivedLine);
+    const std::string corrupted = kLogReceivedLine + kCorruptedSentence + " \n";
+    EXPECT_EQ(Log(), Banner() + corrupted + corrupted + corrupted + corrupted);
+
+    // The bytes after the first 1056 do not count; nobody was recorded by
+    // the corrupted ones, so this Hello makes the first client.
+    longer[Packet::kWireSize - 1] = valid.Bytes()[Packet::kWireSize - 1];
     ASSERT_TRUE(client.SendBytes(longer.data(), static_cast<int>(longer.size()), target));
     Packet relayed;
     ASSERT_TRUE(client.ReceivePacket(relayed, kTimeout));
@@ -489,6 +495,21 @@ TEST_F(ServerProgramTest, DescriptorsStayFlatAfterTenThousandRelays)
     RecordProperty("descriptors_before", before);
     RecordProperty("descriptors_after", after);
     EXPECT_EQ(after, before);
+}
+
+TEST_F(ServerProgramTest, ListensOnLoopbackOnly)
+{
+    // 127.0.0.2 is this machine too, but not the address the server bound.
+    UdpTestSocket client;
+    Platform::SocketAddress elsewhere = target;
+    elsewhere.address = LoopbackAddress(0, "127.0.0.2").address;
+    ASSERT_TRUE(client.SendPacket(MakeSentPacket(1, MessageType::Hello, "hello", 1), elsewhere));
+    Packet relayed;
+    Packet welcome;
+    Greet(client, 2, relayed, welcome);
+    EXPECT_EQ(relayed.GetBody().playerUUID, 2u);
+    EXPECT_EQ(relayed.GetHeader().messageNumber, 1u);
+    EXPECT_EQ(CountOf(Out(), kReceivedLine), 1);
 }
 
 TEST_F(ServerProgramTest, SecondServerReportsTheTakenPortAndFails)
