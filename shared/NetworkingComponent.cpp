@@ -90,10 +90,11 @@ void Vorn::NetworkingComponent::Cleanup()
 {
     Platform::SocketClose(sock);
     sock = Platform::kNoSocket;
-    Platform::SocketCleanup();
+    // Only a start-up of this component: another's must outlive it.
     if (moduleReferences > 0)
     {
         --moduleReferences;
+        Platform::SocketCleanup();
     }
 }
 
