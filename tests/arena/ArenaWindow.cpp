@@ -11,6 +11,7 @@ void ArenaWindow::SetUp()
     ASSERT_TRUE(window.isOpen());
     // Wholly on the screen, so that captures see every pixel.
     window.setPosition(sf::Vector2i(0, 0));
+    PinGraphicsDrivers();
     handle = window.getSystemHandle();
     *GetGameWindow() = &window;
 }

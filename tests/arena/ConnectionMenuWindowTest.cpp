@@ -32,6 +32,7 @@ protected:
         ASSERT_TRUE(window.isOpen());
         // Wholly on the screen, so that captures see every pixel.
         window.setPosition(sf::Vector2i(0, 0));
+        PinGraphicsDrivers();
         handle = window.getSystemHandle();
         menu = std::make_unique<ConnectionMenu>();
         ASSERT_TRUE(DesktopInput::PointAt(handle, emptyPixel.x, emptyPixel.y));
