@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <string>
 
 namespace
@@ -36,14 +38,33 @@ protected:
         }
     }
 
-    // Mean x of the avatar's pixels once it has been drawn.
-    double AvatarX()
+    // Mean x of the avatar's pixels, relative to the window's centre.
+    double AvatarOffset()
     {
         double x = 0;
         double y = 0;
         int count = 0;
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        EXPECT_TRUE(XWindowTools::GetWindowGeometry(window, left, top, width, height));
         EXPECT_TRUE(WaitUntil([&] { return XWindowTools::FindBluePixels(x, y, count); }, 5000));
-        return x;
+        // Pixel centres: a shape centred on the window's middle line averages
+        // half a pixel to its left.
+        return x + 0.5 - (left + width / 2.0);
+    }
+
+    // Waits until the avatar is shown where the expectation wants it.
+    bool AvatarShown(const std::function<bool(double)>& expectation, double& offset)
+    {
+        return WaitUntil(
+            [&]
+            {
+                offset = AvatarOffset();
+                return expectation(offset);
+            },
+            5000);
     }
 
     XvfbDisplay display;
@@ -55,9 +76,11 @@ protected:
 
 TEST_F(ArenaClientWindowTest, OpensItsWindowAtFullHdWithItsTitle)
 {
+    int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
-    ASSERT_TRUE(XWindowTools::GetWindowSize(window, width, height));
+    ASSERT_TRUE(XWindowTools::GetWindowGeometry(window, left, top, width, height));
     EXPECT_EQ(width, 1920);
     EXPECT_EQ(height, 1080);
     EXPECT_TRUE(XWindowTools::Xdotool("search --name '^Zentrofa$'"));
@@ -74,33 +97,23 @@ TEST_F(ArenaClientWindowTest, OpensItsWindowAtFullHdWithItsTitle)
 TEST_F(ArenaClientWindowTest, HoldingDMovesTheBlueAvatarRightOnTheScreen)
 {
     ASSERT_TRUE(XWindowTools::GiveFocus(window));
-    const double atRest = AvatarX();
+    double offset = 0;
+    const auto centred = [](double at) { return std::abs(at) < 1.0; };
+    ASSERT_TRUE(AvatarShown(centred, offset)) << "at rest the avatar is centred: " << offset;
 
     ASSERT_TRUE(XWindowTools::Xdotool("keydown d"));
-    double moving = atRest;
-    const bool movedRight = WaitUntil(
-        [&]
-        {
-            moving = AvatarX();
-            return moving > atRest + 4.0;
-        },
-        5000);
+    const bool movedRight = AvatarShown([](double at) { return at > 4.0; }, offset);
     ASSERT_TRUE(XWindowTools::Xdotool("keyup d"));
-    EXPECT_TRUE(movedRight) << "at rest " << atRest << ", while D is held " << moving;
+    EXPECT_TRUE(movedRight) << "while D is held the avatar is shown at " << offset;
 
-    double stopped = moving;
-    EXPECT_TRUE(WaitUntil(
-        [&]
-        {
-            stopped = AvatarX();
-            return std::abs(stopped - atRest) < 1.0;
-        },
-        5000))
-        << "back at the centre once D is released: " << stopped;
+    EXPECT_TRUE(AvatarShown(centred, offset)) << "centred again once D is released: " << offset;
 }
 
 TEST_F(ArenaClientWindowTest, ClosingTheWindowEndsTheProgramWithCodeZeroWithinASecond)
 {
+    double offset = 0;
+    // The game loop runs: the camera has centred the avatar.
+    ASSERT_TRUE(AvatarShown([](double at) { return std::abs(at) < 1.0; }, offset));
     ASSERT_TRUE(XWindowTools::RequestClose(window));
     const auto asked = std::chrono::steady_clock::now();
     const int code = client.WaitForExit(5000);

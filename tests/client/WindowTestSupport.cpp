@@ -112,11 +112,15 @@ unsigned long XWindowTools::FindWindowByTitle(const std::string& title)
     return Search(display.get(), DefaultRootWindow(display.get()), title);
 }
 
-bool XWindowTools::GetWindowSize(unsigned long window, int& width, int& height)
+bool XWindowTools::GetWindowGeometry(unsigned long window, int& x, int& y, int& width,
+                                     int& height)
 {
     DisplayConnection display = Connect();
     XWindowAttributes attributes{};
-    if (!display || XGetWindowAttributes(display.get(), window, &attributes) == 0)
+    Window child = 0;
+    if (!display || XGetWindowAttributes(display.get(), window, &attributes) == 0 ||
+        !XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x,
+                               &y, &child))
     {
         return false;
     }

@@ -17,7 +17,8 @@ bool TakeFocusAway();
 
 // A top-level window whose title is exactly `title`; 0 when there is none.
 unsigned long FindWindowByTitle(const std::string& title);
-bool GetWindowSize(unsigned long window, int& width, int& height);
+// The window's top-left corner on the screen and its size.
+bool GetWindowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
 // Mapped and visible on the screen.
 bool IsShown(unsigned long window);
 // What the close button does: asks the window to close (WM_DELETE_WINDOW).
