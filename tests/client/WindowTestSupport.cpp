@@ -112,8 +112,7 @@ unsigned long XWindowTools::FindWindowByTitle(const std::string& title)
     return Search(display.get(), DefaultRootWindow(display.get()), title);
 }
 
-bool XWindowTools::GetWindowGeometry(unsigned long window, int& x, int& y, int& width,
-                                     int& height)
+bool XWindowTools::GetWindowGeometry(unsigned long window, int& x, int& y, int& width, int& height)
 {
     DisplayConnection display = Connect();
     XWindowAttributes attributes{};
