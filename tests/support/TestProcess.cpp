@@ -82,7 +82,8 @@ int TestProcess::WaitForExit(int timeoutMilliseconds)
         return exitStatus;
     }
     WaitUntil(
-        [this] {
+        [this]
+        {
             int status = 0;
             const int result = waitpid(pid, &status, WNOHANG);
             if (result == pid)

@@ -16,8 +16,8 @@ public:
 
     // Environment entries are added to (or replace those of) the test's own.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
-               const std::map<std::string, std::string>& environment,
-               const std::string& stdoutPath, const std::string& stderrPath);
+               const std::map<std::string, std::string>& environment, const std::string& stdoutPath,
+               const std::string& stderrPath);
 
     int Pid() const { return pid; }
     bool IsRunning();
