@@ -78,11 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeySourceCase{"Enter", "keydown Return", "keyup Return", {0x0D}},
         KeySourceCase{"Escape", "keydown Escape", "keyup Escape", {0x1B}},
         KeySourceCase{"Space", "keydown space", "keyup space", {0x20}},
+        KeySourceCase{"Tab", "keydown Tab", "keyup Tab", {0x09}},
+        KeySourceCase{"Backspace", "keydown BackSpace", "keyup BackSpace", {0x08}},
+        KeySourceCase{"PageDown", "keydown Next", "keyup Next", {0x22}},
+        KeySourceCase{"F5", "keydown F5", "keyup F5", {0x74}},
+        KeySourceCase{"Keypad4", "keydown KP_4", "keyup KP_4", {0x64}},
+        KeySourceCase{"KeypadAdd", "keydown KP_Add", "keyup KP_Add", {0x6B}},
+        KeySourceCase{"Minus", "keydown minus", "keyup minus", {0xBD}},
+        KeySourceCase{"LeftBracket", "keydown bracketleft", "keyup bracketleft", {0xDB}},
         // Left sides only: xdotool holds the left modifier too when it presses
         // a right one.
         KeySourceCase{"LeftShiftIsAlsoShift", "keydown Shift_L", "keyup Shift_L", {0x10, 0xA0}},
         KeySourceCase{
             "LeftControlIsAlsoControl", "keydown Control_L", "keyup Control_L", {0x11, 0xA2}},
+        KeySourceCase{"LeftAltIsAlsoAlt", "keydown Alt_L", "keyup Alt_L", {0x12, 0xA4}},
         KeySourceCase{"LeftMouseButton", "mousedown 1", "mouseup 1", {0x01}},
         KeySourceCase{"RightMouseButton", "mousedown 3", "mouseup 3", {0x02}},
         KeySourceCase{"MiddleMouseButton", "mousedown 2", "mouseup 2", {0x04}}),

@@ -1,14 +1,12 @@
+#include "Platform/PlatformDisplay.h"
 #include "Platform/PlatformKeys.h"
 
-#include "Platform/Posix/PosixXDisplay.h"
-
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include <SFML/Window/Keyboard.hpp>
+#include <SFML/Window/Mouse.hpp>
 
 #include <array>
 #include <chrono>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -18,72 +16,115 @@ Platform::KeyStateSource& ReplacedSource()
     return source;
 }
 
-// The X key symbols a virtual-key code stands for: one, or two for the codes
-// that mean either side (Shift, Control, Alt).
+using sf::Keyboard;
+using sf::Mouse;
+
+// The windowing library's keys a virtual-key code stands for: one, or two for
+// the codes that mean either side (Shift, Control, Alt).
 struct KeyMapping
 {
     int code;
-    KeySym symbol;
-    KeySym alternative;
+    Keyboard::Key key;
+    Keyboard::Key alternative;
 };
 
-std::vector<KeyMapping> BuildKeyMappings()
-{
-    std::vector<KeyMapping> mappings = {
-        {0x08, XK_BackSpace, NoSymbol},     {0x09, XK_Tab, NoSymbol},
-        {0x0D, XK_Return, NoSymbol},        {0x10, XK_Shift_L, XK_Shift_R},
-        {0x11, XK_Control_L, XK_Control_R}, {0x12, XK_Alt_L, XK_Alt_R},
-        {0x1B, XK_Escape, NoSymbol},        {0x20, XK_space, NoSymbol},
-        {0x25, XK_Left, NoSymbol},          {0x26, XK_Up, NoSymbol},
-        {0x27, XK_Right, NoSymbol},         {0x28, XK_Down, NoSymbol},
-        {0xA0, XK_Shift_L, NoSymbol},       {0xA1, XK_Shift_R, NoSymbol},
-        {0xA2, XK_Control_L, NoSymbol},     {0xA3, XK_Control_R, NoSymbol},
-        {0xA4, XK_Alt_L, NoSymbol},         {0xA5, XK_Alt_R, NoSymbol},
-    };
-    for (int digit = 0; digit < 10; ++digit)
-    {
-        mappings.push_back({0x30 + digit, static_cast<KeySym>(XK_0 + digit), NoSymbol});
-    }
-    for (int letter = 0; letter < 26; ++letter)
-    {
-        mappings.push_back({0x41 + letter, static_cast<KeySym>(XK_a + letter), NoSymbol});
-    }
-    return mappings;
-}
+constexpr KeyMapping kNamedKeys[] = {
+    {0x08, Keyboard::Backspace, Keyboard::Unknown},
+    {0x09, Keyboard::Tab, Keyboard::Unknown},
+    {0x0D, Keyboard::Enter, Keyboard::Unknown},
+    {0x10, Keyboard::LShift, Keyboard::RShift},
+    {0x11, Keyboard::LControl, Keyboard::RControl},
+    {0x12, Keyboard::LAlt, Keyboard::RAlt},
+    {0x13, Keyboard::Pause, Keyboard::Unknown},
+    {0x1B, Keyboard::Escape, Keyboard::Unknown},
+    {0x20, Keyboard::Space, Keyboard::Unknown},
+    {0x21, Keyboard::PageUp, Keyboard::Unknown},
+    {0x22, Keyboard::PageDown, Keyboard::Unknown},
+    {0x23, Keyboard::End, Keyboard::Unknown},
+    {0x24, Keyboard::Home, Keyboard::Unknown},
+    {0x25, Keyboard::Left, Keyboard::Unknown},
+    {0x26, Keyboard::Up, Keyboard::Unknown},
+    {0x27, Keyboard::Right, Keyboard::Unknown},
+    {0x28, Keyboard::Down, Keyboard::Unknown},
+    {0x2D, Keyboard::Insert, Keyboard::Unknown},
+    {0x2E, Keyboard::Delete, Keyboard::Unknown},
+    {0x5B, Keyboard::LSystem, Keyboard::Unknown},
+    {0x5C, Keyboard::RSystem, Keyboard::Unknown},
+    {0x5D, Keyboard::Menu, Keyboard::Unknown},
+    {0x6A, Keyboard::Multiply, Keyboard::Unknown},
+    {0x6B, Keyboard::Add, Keyboard::Unknown},
+    {0x6D, Keyboard::Subtract, Keyboard::Unknown},
+    {0x6F, Keyboard::Divide, Keyboard::Unknown},
+    {0xA0, Keyboard::LShift, Keyboard::Unknown},
+    {0xA1, Keyboard::RShift, Keyboard::Unknown},
+    {0xA2, Keyboard::LControl, Keyboard::Unknown},
+    {0xA3, Keyboard::RControl, Keyboard::Unknown},
+    {0xA4, Keyboard::LAlt, Keyboard::Unknown},
+    {0xA5, Keyboard::RAlt, Keyboard::Unknown},
+    // The punctuation keys of a US layout, named after their unshifted sign.
+    {0xBA, Keyboard::Semicolon, Keyboard::Unknown},
+    {0xBB, Keyboard::Equal, Keyboard::Unknown},
+    {0xBC, Keyboard::Comma, Keyboard::Unknown},
+    {0xBD, Keyboard::Hyphen, Keyboard::Unknown},
+    {0xBE, Keyboard::Period, Keyboard::Unknown},
+    {0xBF, Keyboard::Slash, Keyboard::Unknown},
+    {0xC0, Keyboard::Tilde, Keyboard::Unknown},
+    {0xDB, Keyboard::LBracket, Keyboard::Unknown},
+    {0xDC, Keyboard::Backslash, Keyboard::Unknown},
+    {0xDD, Keyboard::RBracket, Keyboard::Unknown},
+    {0xDE, Keyboard::Quote, Keyboard::Unknown},
+};
 
-// The pointer state names the first three buttons only; the side buttons
-// (codes 5 and 6) read as up, as they do through the windowing library.
+// Runs of codes that follow a run of keys one to one.
+struct KeyRun
+{
+    int firstCode;
+    Keyboard::Key firstKey;
+    int count;
+};
+
+constexpr KeyRun kKeyRuns[] = {
+    {0x30, Keyboard::Num0, 10},    // digits
+    {0x41, Keyboard::A, 26},       // letters
+    {0x60, Keyboard::Numpad0, 10}, // keypad digits
+    {0x70, Keyboard::F1, 15},      // F1 to F15
+};
+
 struct ButtonMapping
 {
     int code;
-    unsigned int mask;
-};
-const ButtonMapping kButtons[] = {
-    {0x01, Button1Mask}, // left
-    {0x02, Button3Mask}, // right
-    {0x04, Button2Mask}, // middle
+    Mouse::Button button;
 };
 
-// The X server's global keyboard and pointer state, which is what the
-// windowing library reads too. Asking for one key is a round trip to the
-// server, and the game polls all 256 codes once per live object per frame; so
-// the whole keyboard is read in one request and the snapshot serves the polls
-// of the next few milliseconds, well under one frame. Main thread only.
+constexpr ButtonMapping kButtons[] = {
+    {0x01, Mouse::Left},     {0x02, Mouse::Right},    {0x04, Mouse::Middle},
+    {0x05, Mouse::XButton1}, {0x06, Mouse::XButton2},
+};
+
+// The windowing library's global keyboard and mouse state. Each of its
+// questions is a round trip to the X server, and the game polls all 256 codes
+// once per live object per frame; so every key and button is asked once per
+// snapshot, and the snapshot serves the polls of the next few milliseconds,
+// well under one frame. Main thread only.
 class KeySnapshot
 {
 public:
-    KeySnapshot() : display(Platform::PosixXDisplay())
+    KeySnapshot()
     {
-        if (display == nullptr)
+        for (auto& keys : keysOfCode)
         {
-            return;
+            keys.fill(Keyboard::Unknown);
         }
-        for (const KeyMapping& mapping : BuildKeyMappings())
+        for (const KeyMapping& mapping : kNamedKeys)
         {
-            keyCodes[mapping.code][0] = XKeysymToKeycode(display, mapping.symbol);
-            if (mapping.alternative != NoSymbol)
+            keysOfCode[mapping.code] = {mapping.key, mapping.alternative};
+        }
+        for (const KeyRun& run : kKeyRuns)
+        {
+            for (int offset = 0; offset < run.count; ++offset)
             {
-                keyCodes[mapping.code][1] = XKeysymToKeycode(display, mapping.alternative);
+                keysOfCode[run.firstCode + offset][0] =
+                    static_cast<Keyboard::Key>(run.firstKey + offset);
             }
         }
     }
@@ -93,11 +134,11 @@ public:
 
     bool IsDown(std::uint8_t code)
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (!taken || now - takenAt >= kLifetime)
+        if (!taken || std::chrono::steady_clock::now() - takenAt >= kLifetime)
         {
             Take();
-            takenAt = now;
+            // From the end: taking one costs a good part of the lifetime.
+            takenAt = std::chrono::steady_clock::now();
             taken = true;
         }
         return down[code];
@@ -109,38 +150,30 @@ private:
     void Take()
     {
         down.fill(false);
-        if (display == nullptr)
+        // Without an X server the windowing library ends the process at its
+        // first question; with none, nothing is down.
+        if (!Platform::CanOpenWindow())
         {
             return;
         }
-        char keys[32] = {};
-        XQueryKeymap(display, keys);
-        const auto isPressed = [&keys](KeyCode keyCode)
-        { return keyCode != 0 && (keys[keyCode / 8] & (1 << (keyCode % 8))) != 0; };
+        std::array<bool, Keyboard::KeyCount> keyDown{};
+        for (int key = 0; key < Keyboard::KeyCount; ++key)
+        {
+            keyDown[key] = Keyboard::isKeyPressed(static_cast<Keyboard::Key>(key));
+        }
+        const auto isDown = [&keyDown](Keyboard::Key key)
+        { return key != Keyboard::Unknown && keyDown[key]; };
         for (int code = 0; code < 256; ++code)
         {
-            down[code] = isPressed(keyCodes[code][0]) || isPressed(keyCodes[code][1]);
+            down[code] = isDown(keysOfCode[code][0]) || isDown(keysOfCode[code][1]);
         }
-
-        Window root = 0;
-        Window child = 0;
-        int rootX = 0;
-        int rootY = 0;
-        int windowX = 0;
-        int windowY = 0;
-        unsigned int buttons = 0;
-        if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
-                          &windowX, &windowY, &buttons))
+        for (const ButtonMapping& mapping : kButtons)
         {
-            for (const ButtonMapping& mapping : kButtons)
-            {
-                down[mapping.code] = (buttons & mapping.mask) != 0;
-            }
+            down[mapping.code] = Mouse::isButtonPressed(mapping.button);
         }
     }
 
-    Display* const display;
-    std::array<std::array<KeyCode, 2>, 256> keyCodes{};
+    std::array<std::array<Keyboard::Key, 2>, 256> keysOfCode{};
     std::array<bool, 256> down{};
     std::chrono::steady_clock::time_point takenAt;
     bool taken = false;
