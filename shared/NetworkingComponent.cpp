@@ -148,6 +148,19 @@ ThreadStruct* Vorn::NetworkingComponent::StartReceiveThread(Platform::ThreadRout
     return receiveThread;
 }
 
+bool Vorn::NetworkingComponent::StartReceivingWith(Platform::ThreadRoutine routine)
+{
+    if (protocol == NetworkProtocol::UDP && StartReceiveThread(routine) == nullptr)
+    {
+        std::cerr << "NetworkingComponent(): Error during receive processus initialization, the "
+                     "thread is null."
+                  << std::endl;
+        return false;
+    }
+    std::cout << "NetworkingComponent(): Waiting a message..." << std::endl;
+    return true;
+}
+
 void Vorn::NetworkingComponent::StopReceiveThread()
 {
     if (receiveThread == nullptr)

@@ -53,6 +53,9 @@ protected:
     static NetworkingComponent* FindReceiver(Platform::SocketHandle socket);
     // Starts the routine through the ThreadsManager with sock as parameter.
     ThreadStruct* StartReceiveThread(Platform::ThreadRoutine routine);
+    // In UDP, starts the routine as the receive thread; in every protocol
+    // then says that the component waits for messages.
+    bool StartReceivingWith(Platform::ThreadRoutine routine);
     // Wakes the blocked receive, joins the thread, then unregisters it. Never
     // called by the receive thread itself.
     void StopReceiveThread();

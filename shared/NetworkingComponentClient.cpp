@@ -130,15 +130,7 @@ bool NetworkingComponentClient::Send(Packet& packet)
 
 bool NetworkingComponentClient::StartReceiving()
 {
-    if (protocol == NetworkProtocol::UDP && StartReceiveThread(&ReceiveLoop) == nullptr)
-    {
-        std::cerr << "NetworkingComponent(): Error during receive processus initialization, the "
-                     "thread is null."
-                  << std::endl;
-        return false;
-    }
-    std::cout << "NetworkingComponent(): Waiting a message..." << std::endl;
-    return true;
+    return StartReceivingWith(&ReceiveLoop);
 }
 
 void NetworkingComponentClient::StopReceiving()

@@ -130,15 +130,7 @@ bool NetworkingComponentServer::StartAccepting()
 
 bool NetworkingComponentServer::StartReceiving()
 {
-    if (protocol == NetworkProtocol::UDP && StartReceiveThread(&ReceiveLoop) == nullptr)
-    {
-        std::cerr << "NetworkingComponent(): Error during receive processus initialization, the "
-                     "thread is null."
-                  << std::endl;
-        return false;
-    }
-    std::cout << "NetworkingComponent(): Waiting a message..." << std::endl;
-    return true;
+    return StartReceivingWith(&ReceiveLoop);
 }
 
 void NetworkingComponentServer::StopThreads()
