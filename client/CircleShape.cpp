@@ -61,11 +61,6 @@ sf::CircleShape* Vorn::CircleShape::GetSfShape()
     return sfShape.get();
 }
 
-void Vorn::CircleShape::SetPosition(const Vector2<float>& newPosition, const Vector2<float>& origin)
-{
-    SetPosition(newPosition.x, newPosition.y, origin);
-}
-
 void Vorn::CircleShape::SetPosition(float x, float y, const Vector2<float>& origin)
 {
     const float diameter = 2.0f * GetRadius();
@@ -87,50 +82,4 @@ void Vorn::CircleShape::SetPointCount(std::size_t count)
     {
         sfShape->setPointCount(count);
     }
-}
-
-void Vorn::CircleShape::SetFillColor(const sf::Color& color)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setFillColor(color);
-    }
-}
-
-void Vorn::CircleShape::SetOutlineColor(const sf::Color& color)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setOutlineColor(color);
-    }
-}
-
-void Vorn::CircleShape::SetOutlineThickness(float thickness)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setOutlineThickness(thickness);
-    }
-}
-
-void Vorn::CircleShape::SetOrigin(float x, float y)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setOrigin(x, y);
-    }
-}
-
-void Vorn::CircleShape::Draw(sf::RenderWindow* window)
-{
-    if (sfShape == nullptr || window == nullptr)
-    {
-        return;
-    }
-    if (positionChanged)
-    {
-        sfShape->setPosition(position.ToSfVector());
-        positionChanged = false;
-    }
-    window->draw(*sfShape);
 }

@@ -23,16 +23,10 @@ public:
     float GetRadius() const override;
     std::size_t GetPointCount() const override;
     sf::CircleShape* GetSfShape() override;
-    void SetPosition(const Vector2<float>& position, const Vector2<float>& origin) override;
     void SetPosition(float x, float y, const Vector2<float>& origin) override;
     void SetRadius(float radius) override;
     void SetPointCount(std::size_t count) override;
-    void SetFillColor(const sf::Color& color) override;
-    void SetOutlineColor(const sf::Color& color) override;
-    void SetOutlineThickness(float thickness) override;
-    void SetOrigin(float x, float y) override;
     bool Init(const Vector2<float>& position, float radius) override;
-    void Draw(sf::RenderWindow* window) override;
 
 private:
     void Uninit();

@@ -60,12 +60,6 @@ sf::RectangleShape* Vorn::RectangleShape::GetSfShape()
     return sfShape.get();
 }
 
-void Vorn::RectangleShape::SetPosition(const Vector2<float>& newPosition,
-                                       const Vector2<float>& origin)
-{
-    SetPosition(newPosition.x, newPosition.y, origin);
-}
-
 void Vorn::RectangleShape::SetPosition(float x, float y, const Vector2<float>& origin)
 {
     const Vector2<float> size = GetSize();
@@ -80,50 +74,4 @@ void Vorn::RectangleShape::SetSize(const Vector2<float>& size)
         sfShape->setSize(size.ToSfVector());
         positionChanged = true;
     }
-}
-
-void Vorn::RectangleShape::SetFillColor(const sf::Color& color)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setFillColor(color);
-    }
-}
-
-void Vorn::RectangleShape::SetOutlineColor(const sf::Color& color)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setOutlineColor(color);
-    }
-}
-
-void Vorn::RectangleShape::SetOutlineThickness(float thickness)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setOutlineThickness(thickness);
-    }
-}
-
-void Vorn::RectangleShape::SetOrigin(float x, float y)
-{
-    if (sfShape != nullptr)
-    {
-        sfShape->setOrigin(x, y);
-    }
-}
-
-void Vorn::RectangleShape::Draw(sf::RenderWindow* window)
-{
-    if (sfShape == nullptr || window == nullptr)
-    {
-        return;
-    }
-    if (positionChanged)
-    {
-        sfShape->setPosition(position.ToSfVector());
-        positionChanged = false;
-    }
-    window->draw(*sfShape);
 }

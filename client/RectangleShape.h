@@ -22,16 +22,10 @@ public:
     Vector2<float> GetPosition(const Vector2<float>& origin) const override;
     Vector2<float> GetSize() const override;
     sf::RectangleShape* GetSfShape() override;
-    void SetPosition(const Vector2<float>& position, const Vector2<float>& origin) override;
     void SetPosition(float x, float y, const Vector2<float>& origin) override;
     // Keeps the top-left corner, so the centre moves by half the change.
     void SetSize(const Vector2<float>& size) override;
-    void SetFillColor(const sf::Color& color) override;
-    void SetOutlineColor(const sf::Color& color) override;
-    void SetOutlineThickness(float thickness) override;
-    void SetOrigin(float x, float y) override;
     bool Init(const Vector2<float>& position, const Vector2<float>& size) override;
-    void Draw(sf::RenderWindow* window) override;
 
 private:
     void Uninit();

@@ -1,5 +1,7 @@
 #include "Shape.h"
 
+#include <SFML/Graphics/RenderWindow.hpp>
+
 #include <iostream>
 
 Vorn::Shape::Shape() : position(), positionChanged(false) {}
@@ -53,4 +55,56 @@ bool Vorn::Shape::Init(const Vector2<float>&, float)
 {
     std::cerr << "This is not a circle shape.";
     return false;
+}
+
+void Vorn::Shape::SetPosition(const Vector2<float>& newPosition, const Vector2<float>& origin)
+{
+    SetPosition(newPosition.x, newPosition.y, origin);
+}
+
+void Vorn::Shape::SetFillColor(const sf::Color& color)
+{
+    if (sf::Shape* drawable = GetSfShape())
+    {
+        drawable->setFillColor(color);
+    }
+}
+
+void Vorn::Shape::SetOutlineColor(const sf::Color& color)
+{
+    if (sf::Shape* drawable = GetSfShape())
+    {
+        drawable->setOutlineColor(color);
+    }
+}
+
+void Vorn::Shape::SetOutlineThickness(float thickness)
+{
+    if (sf::Shape* drawable = GetSfShape())
+    {
+        drawable->setOutlineThickness(thickness);
+    }
+}
+
+void Vorn::Shape::SetOrigin(float x, float y)
+{
+    if (sf::Shape* drawable = GetSfShape())
+    {
+        drawable->setOrigin(x, y);
+    }
+}
+
+void Vorn::Shape::Draw(sf::RenderWindow* window)
+{
+    sf::Shape* drawable = GetSfShape();
+    if (drawable == nullptr || window == nullptr)
+    {
+        return;
+    }
+    if (positionChanged)
+    {
+        drawable->setPosition(position.ToSfVector());
+        positionChanged = false;
+    }
+    window->draw(*drawable);
 }

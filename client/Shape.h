@@ -18,7 +18,9 @@ namespace Vorn
 // box: (0, 0) the top-left corner, (0.5, 0.5) the centre, (1, 1) the
 // bottom-right corner. The wrapper keeps the top-left corner itself and hands
 // it to the drawable only when drawing. Operations that do not apply to a kind
-// of shape complain on the error stream and return a neutral value.
+// of shape complain on the error stream and return a neutral value. The
+// drawable's own settings go through GetSfShape; before Init there is no
+// drawable and they do nothing.
 class Shape
 {
 public:
@@ -32,18 +34,18 @@ public:
     virtual std::size_t GetPointCount() const;
     virtual Vector2<float> GetSize() const;
     virtual sf::Shape* GetSfShape() = 0;
-    virtual void SetPosition(const Vector2<float>& position, const Vector2<float>& origin) = 0;
+    virtual void SetPosition(const Vector2<float>& position, const Vector2<float>& origin);
     virtual void SetPosition(float x, float y, const Vector2<float>& origin) = 0;
     virtual void SetRadius(float radius);
     virtual void SetPointCount(std::size_t count);
     virtual void SetSize(const Vector2<float>& size);
-    virtual void SetFillColor(const sf::Color& color) = 0;
-    virtual void SetOutlineColor(const sf::Color& color) = 0;
-    virtual void SetOutlineThickness(float thickness) = 0;
-    virtual void SetOrigin(float x, float y) = 0;
+    virtual void SetFillColor(const sf::Color& color);
+    virtual void SetOutlineColor(const sf::Color& color);
+    virtual void SetOutlineThickness(float thickness);
+    virtual void SetOrigin(float x, float y);
     virtual bool Init(const Vector2<float>& position, const Vector2<float>& size);
     virtual bool Init(const Vector2<float>& position, float radius);
-    virtual void Draw(sf::RenderWindow* window) = 0;
+    virtual void Draw(sf::RenderWindow* window);
 
 protected:
     Vector2<float> position; // top-left corner of the bounding box, world units
