@@ -3,6 +3,7 @@
 #include "Collider.h"
 #include "GameWindow.h"
 #include "Managers/InputsManager.h"
+#include "MovementKeys.h"
 #include "ZeroedAllocation.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -137,23 +138,7 @@ void DummyEntity::Update(float deltaTime)
     // to them while the game window has it.
     if (inputsManager != nullptr && GameWindowHasFocus())
     {
-        Vector2<float> newVelocity;
-        if (inputsManager->IsKeyDown(Vorn::Key::D))
-        {
-            newVelocity.x = 1.0f;
-        }
-        if (inputsManager->IsKeyDown(Vorn::Key::Q))
-        {
-            newVelocity.x = -1.0f;
-        }
-        if (inputsManager->IsKeyDown(Vorn::Key::S))
-        {
-            newVelocity.y = 1.0f;
-        }
-        if (inputsManager->IsKeyDown(Vorn::Key::Z))
-        {
-            newVelocity.y = -1.0f;
-        }
+        const Vector2<float> newVelocity = ReadMovementKeys(*inputsManager);
         SetVelocity(newVelocity * GetSpeed());
     }
     GameObject::Update(deltaTime);

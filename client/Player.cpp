@@ -3,6 +3,7 @@
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
+#include "MovementKeys.h"
 #include "Projectile.h"
 #include "ZeroedAllocation.h"
 
@@ -58,23 +59,7 @@ void Player::Update(float deltaTime)
     sf::RenderWindow* window = *GetGameWindow();
     if (window != nullptr && window->hasFocus() && inputsManager != nullptr)
     {
-        Vector2<float> newVelocity;
-        if (inputsManager->IsKeyDown(Vorn::Key::D))
-        {
-            newVelocity.x = 1.0f;
-        }
-        if (inputsManager->IsKeyDown(Vorn::Key::Q))
-        {
-            newVelocity.x = -1.0f;
-        }
-        if (inputsManager->IsKeyDown(Vorn::Key::S))
-        {
-            newVelocity.y = 1.0f;
-        }
-        if (inputsManager->IsKeyDown(Vorn::Key::Z))
-        {
-            newVelocity.y = -1.0f;
-        }
+        const Vector2<float> newVelocity = ReadMovementKeys(*inputsManager);
         // Not normalised: a diagonal moves at full speed on both axes.
         SetVelocity(newVelocity * GetSpeed());
         if (inputsManager->IsKeyDown(Vorn::Key::T))
