@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,11 @@ const Vector2<float> kCentre(0.5f, 0.5f);
 // Message numbers of the packets the server logged from one client, in order.
 std::vector<unsigned> LoggedMessageNumbers(const std::string& log, std::uint64_t clientID)
 {
-    const std::regex dumpHead("From clientID: " + std::to_string(clientID) +
-                              "\nMessageNumber: ([0-9]+)\n");
+    const std::string head = "From clientID: " + std::to_string(clientID) + "\nMessageNumber: ";
     std::vector<unsigned> numbers;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), dumpHead);
-         it != std::sregex_iterator(); ++it)
+    for (std::size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1))
     {
-        numbers.push_back(static_cast<unsigned>(std::stoul((*it)[1].str())));
+        numbers.push_back(static_cast<unsigned>(std::stoul(log.substr(at + head.size()))));
     }
     return numbers;
 }
