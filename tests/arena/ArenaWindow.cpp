@@ -1,7 +1,8 @@
 #include "ArenaWindow.h"
 
-#include "DesktopInput.h"
+#include "DesktopTools.h"
 #include "GameWindow.h"
+#include "PinGraphicsDrivers.h"
 
 void ArenaWindow::SetUp()
 {
@@ -11,7 +12,7 @@ void ArenaWindow::SetUp()
     ASSERT_TRUE(window.isOpen());
     // Wholly on the screen, so that captures see every pixel.
     window.setPosition(sf::Vector2i(0, 0));
-    PinGraphicsDrivers();
+    DesktopTools::PinGraphicsDrivers();
     handle = window.getSystemHandle();
     *GetGameWindow() = &window;
 }
@@ -25,7 +26,7 @@ void ArenaWindow::TearDown()
 sf::Image ArenaWindow::Capture()
 {
     sf::Image image;
-    EXPECT_TRUE(DesktopInput::Capture(handle, folder.Path(), image));
+    EXPECT_TRUE(DesktopTools::CaptureWindow(handle, image));
     EXPECT_EQ(image.getSize(), sf::Vector2u(1000, 800));
     return image;
 }

@@ -2,7 +2,6 @@
 
 #include "ArenaFrames.h"
 #include "ProcessDisplay.h"
-#include "TempDirectory.h"
 
 #include <SFML/Graphics.hpp>
 
@@ -21,10 +20,9 @@ protected:
     sf::Image Capture();
 
     // Before the window: constructing one already connects to the X server.
-    XvfbDisplay& display = ProcessDisplay();
+    XvfbDisplay& display = DesktopTools::ProcessDisplay();
     sf::RenderWindow window;
     sf::WindowHandle handle = 0;
-    TempDirectory folder;
 };
 
 struct ExpectedPixel

@@ -1,7 +1,7 @@
 #include "ConnectionMenu.h"
-#include "DesktopInput.h"
+#include "DesktopTools.h"
+#include "PinGraphicsDrivers.h"
 #include "ProcessDisplay.h"
-#include "TempDirectory.h"
 #include "TestProcess.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +32,11 @@ protected:
         ASSERT_TRUE(window.isOpen());
         // Wholly on the screen, so that captures see every pixel.
         window.setPosition(sf::Vector2i(0, 0));
-        PinGraphicsDrivers();
+        DesktopTools::PinGraphicsDrivers();
         handle = window.getSystemHandle();
         menu = std::make_unique<ConnectionMenu>();
-        ASSERT_TRUE(DesktopInput::PointAt(handle, emptyPixel.x, emptyPixel.y));
+        ASSERT_TRUE(DesktopTools::Focus(handle));
+        ASSERT_TRUE(DesktopTools::PointAt(handle, emptyPixel.x, emptyPixel.y));
     }
 
     // Runs menu frames, as the owner of the window would, until the condition
@@ -55,7 +56,7 @@ protected:
 
     bool Click(const sf::Vector2i& pixel, int button = 1)
     {
-        return DesktopInput::Click(handle, pixel.x, pixel.y, button);
+        return DesktopTools::Click(handle, pixel.x, pixel.y, button);
     }
 
     // A click reads the pointer when the menu handles it, not when it was
@@ -63,7 +64,7 @@ protected:
     // clicks, types a marker and waits until the marker lands in some box.
     bool ClickAndType(const sf::Vector2i& pixel, char marker, int button = 1)
     {
-        return Click(pixel, button) && DesktopInput::Type(std::string(1, marker)) &&
+        return Click(pixel, button) && DesktopTools::Type(std::string(1, marker)) &&
                RunUntil(
                    [&]
                    {
@@ -73,7 +74,7 @@ protected:
     }
 
     // Before the window: constructing one already connects to the X server.
-    XvfbDisplay& display = ProcessDisplay();
+    XvfbDisplay& display = DesktopTools::ProcessDisplay();
     sf::RenderWindow window;
     sf::WindowHandle handle = 0;
     std::unique_ptr<ConnectionMenu> menu;
@@ -82,8 +83,8 @@ protected:
 TEST_F(ConnectionMenuWindow, AddressTypedIntoClickedBoxIsValidatedWithEnter)
 {
     ASSERT_TRUE(Click(ipBoxCentre));
-    ASSERT_TRUE(DesktopInput::Type("127.0.0.1"));
-    ASSERT_TRUE(DesktopInput::Key("Return"));
+    ASSERT_TRUE(DesktopTools::Type("127.0.0.1"));
+    ASSERT_TRUE(DesktopTools::Key("Return"));
     ASSERT_TRUE(RunUntil([&] { return menu->IsValidated() && EndsWith(menu->GetIP(), '\r'); }));
 
     EXPECT_EQ(menu->GetIP(), "127.0.0.1\r");
@@ -92,7 +93,7 @@ TEST_F(ConnectionMenuWindow, AddressTypedIntoClickedBoxIsValidatedWithEnter)
 
     // Validation is final, and the boxes stay editable after it.
     ASSERT_TRUE(Click(portBoxCentre));
-    ASSERT_TRUE(DesktopInput::Type("15000"));
+    ASSERT_TRUE(DesktopTools::Type("15000"));
     ASSERT_TRUE(RunUntil([&] { return menu->GetPort() == "15000"; }));
     EXPECT_TRUE(menu->IsValidated());
     EXPECT_EQ(menu->GetIP(), "127.0.0.1\r");
@@ -100,9 +101,9 @@ TEST_F(ConnectionMenuWindow, AddressTypedIntoClickedBoxIsValidatedWithEnter)
 
 TEST_F(ConnectionMenuWindow, TypingBeforeAnyClickIsDropped)
 {
-    ASSERT_TRUE(DesktopInput::Type("abc"));
+    ASSERT_TRUE(DesktopTools::Type("abc"));
     ASSERT_TRUE(Click(pseudoBoxCentre));
-    ASSERT_TRUE(DesktopInput::Type("x"));
+    ASSERT_TRUE(DesktopTools::Type("x"));
     ASSERT_TRUE(RunUntil([&] { return EndsWith(menu->GetPseudo(), 'x'); }));
 
     EXPECT_EQ(menu->GetPseudo(), "x");
@@ -115,8 +116,8 @@ TEST_F(ConnectionMenuWindow, ClickSelectsWhereThePointerIsWhenHandled)
     // The press happens over the pseudonym box, but by the time the menu
     // handles it the pointer rests on the port box.
     ASSERT_TRUE(Click(pseudoBoxCentre));
-    ASSERT_TRUE(DesktopInput::PointAt(handle, portBoxCentre.x, portBoxCentre.y));
-    ASSERT_TRUE(DesktopInput::Type("x"));
+    ASSERT_TRUE(DesktopTools::PointAt(handle, portBoxCentre.x, portBoxCentre.y));
+    ASSERT_TRUE(DesktopTools::Type("x"));
     ASSERT_TRUE(RunUntil(
         [&] { return EndsWith(menu->GetPort(), 'x') || EndsWith(menu->GetPseudo(), 'x'); }));
 
@@ -127,10 +128,10 @@ TEST_F(ConnectionMenuWindow, ClickSelectsWhereThePointerIsWhenHandled)
 TEST_F(ConnectionMenuWindow, BackspaceRemovesOneCharacterAndNothingFromAnEmptyBox)
 {
     ASSERT_TRUE(Click(portBoxCentre));
-    ASSERT_TRUE(DesktopInput::Key("BackSpace"));
-    ASSERT_TRUE(DesktopInput::Type("15000"));
-    ASSERT_TRUE(DesktopInput::Key("BackSpace"));
-    ASSERT_TRUE(DesktopInput::Type("9"));
+    ASSERT_TRUE(DesktopTools::Key("BackSpace"));
+    ASSERT_TRUE(DesktopTools::Type("15000"));
+    ASSERT_TRUE(DesktopTools::Key("BackSpace"));
+    ASSERT_TRUE(DesktopTools::Type("9"));
     ASSERT_TRUE(RunUntil([&] { return EndsWith(menu->GetPort(), '9'); }));
 
     EXPECT_EQ(menu->GetPort(), "15009");
@@ -140,7 +141,7 @@ TEST_F(ConnectionMenuWindow, CharactersBeyondAsciiAreNotEntered)
 {
     // First make sure the X server really delivers such a character as text,
     // so that its absence below comes from the menu.
-    ASSERT_TRUE(DesktopInput::Type("\xc3\xa9"));
+    ASSERT_TRUE(DesktopTools::Type("\xc3\xa9"));
     bool nonAsciiSeen = false;
     ASSERT_TRUE(WaitUntil(
         [&]
@@ -155,7 +156,7 @@ TEST_F(ConnectionMenuWindow, CharactersBeyondAsciiAreNotEntered)
         5000));
 
     ASSERT_TRUE(Click(pseudoBoxCentre));
-    ASSERT_TRUE(DesktopInput::Type("a\xc3\xa9"
+    ASSERT_TRUE(DesktopTools::Type("a\xc3\xa9"
                                    "b\xe2\x82\xac"
                                    "c"));
     ASSERT_TRUE(RunUntil([&] { return EndsWith(menu->GetPseudo(), 'c'); }));
@@ -269,13 +270,12 @@ template <typename Test> int CountPixels(const sf::Image& image, const sf::IntRe
 TEST_F(ConnectionMenuWindow, DrawsCaptionsBoxesAndTypedTextOnBlack)
 {
     ASSERT_TRUE(Click(pseudoBoxCentre));
-    ASSERT_TRUE(DesktopInput::Type("WWW"));
+    ASSERT_TRUE(DesktopTools::Type("WWW"));
     ASSERT_TRUE(RunUntil([&] { return menu->GetPseudo() == "WWW"; }));
     menu->Draw(window);
 
-    TempDirectory folder;
     sf::Image image;
-    ASSERT_TRUE(DesktopInput::Capture(handle, folder.Path(), image));
+    ASSERT_TRUE(DesktopTools::CaptureWindow(handle, image));
     ASSERT_EQ(image.getSize(), sf::Vector2u(800, 600));
 
     // Each box covers exactly 200 by 30 pixels from its top-left corner.
@@ -312,15 +312,14 @@ TEST_F(ConnectionMenuWindow, MissingFontIsReportedAndTheMenuStaysUsable)
     EXPECT_EQ(errors.find(line), errors.size() - line.size());
 
     ASSERT_TRUE(Click(pseudoBoxCentre));
-    ASSERT_TRUE(DesktopInput::Type("WWW"));
-    ASSERT_TRUE(DesktopInput::Key("Return"));
+    ASSERT_TRUE(DesktopTools::Type("WWW"));
+    ASSERT_TRUE(DesktopTools::Key("Return"));
     ASSERT_TRUE(RunUntil([&] { return menu->IsValidated() && EndsWith(menu->GetPseudo(), '\r'); }));
     EXPECT_EQ(menu->GetPseudo(), "WWW\r");
 
     menu->Draw(window);
-    TempDirectory folder;
     sf::Image image;
-    ASSERT_TRUE(DesktopInput::Capture(handle, folder.Path(), image));
+    ASSERT_TRUE(DesktopTools::CaptureWindow(handle, image));
     // The boxes are drawn, but no glyph: a text without its font leaves at
     // most a 2 by 2 dot at its origin, where "WWW" alone covers over 50 pixels.
     const auto notWhite = [](const sf::Color& c) { return !IsWhite(c); };

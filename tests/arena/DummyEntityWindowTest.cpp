@@ -1,5 +1,5 @@
 #include "ArenaWindow.h"
-#include "DesktopInput.h"
+#include "DesktopTools.h"
 #include "DummyEntity.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ TEST_F(DummyWindow, OwnKeyReadingNeedsTheGameWindowsFocus)
     ASSERT_TRUE(dummy->Init(Vector2<float>(), true));
     manager->SpawnGameObject(dummy);
 
-    ASSERT_TRUE(DesktopInput::Focus(handle));
+    ASSERT_TRUE(DesktopTools::Focus(handle));
     ASSERT_TRUE(window.hasFocus());
     Hold({'D'});
     ASSERT_TRUE(Frame(20));
@@ -81,7 +81,7 @@ TEST_F(DummyWindow, OwnKeyReadingNeedsTheGameWindowsFocus)
 
     // Focus lost with D released then pressed again: the first frame keeps
     // the velocity the release handler left (none), the next one moves.
-    ASSERT_TRUE(DesktopInput::FocusNothing());
+    ASSERT_TRUE(DesktopTools::FocusNothing());
     ASSERT_FALSE(window.hasFocus());
     Hold({});
     ASSERT_TRUE(Frame(20));

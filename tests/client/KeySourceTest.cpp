@@ -25,7 +25,7 @@ class KeySourceTest : public ::testing::TestWithParam<KeySourceCase>
 protected:
     void SetUp() override { Platform::SetKeyStateSource(nullptr); }
 
-    void TearDown() override { XWindowTools::Xdotool(GetParam().release); }
+    void TearDown() override { DesktopTools::Xdotool(GetParam().release); }
 
     static bool AllDown(const std::vector<int>& codes)
     {
@@ -59,11 +59,11 @@ TEST_P(KeySourceTest, TheSystemKeyStateReadsTheXServersKeyboardAndPointer)
     const KeySourceCase& c = GetParam();
     ASSERT_TRUE(WaitUntil([] { return CodesDown().empty(); }, 2000)) << "nothing is down at first";
 
-    ASSERT_TRUE(XWindowTools::Xdotool(c.press));
+    ASSERT_TRUE(DesktopTools::Xdotool(c.press));
     EXPECT_TRUE(WaitUntil([&] { return AllDown(c.codes); }, 2000));
     EXPECT_EQ(CodesDown(), c.codes) << "no other code reads as down";
 
-    ASSERT_TRUE(XWindowTools::Xdotool(c.release));
+    ASSERT_TRUE(DesktopTools::Xdotool(c.release));
     EXPECT_TRUE(WaitUntil([] { return CodesDown().empty(); }, 2000));
 }
 

@@ -92,7 +92,7 @@ TEST_F(PlayerTest, WithoutTheFocusKeysChangeNothingAndTheLastVelocityStays)
     ASSERT_TRUE(Frame(1000));
     ASSERT_VECTOR_NEAR(player->GetVelocity(), 200.0f, 0.0f, 0.0f);
 
-    ASSERT_TRUE(XWindowTools::TakeFocusAway());
+    ASSERT_TRUE(DesktopTools::FocusNothing());
     ASSERT_FALSE(window->hasFocus());
     input.Hold({'Q', 'Z', 'T'});
     ASSERT_TRUE(Frame(20));
@@ -101,7 +101,7 @@ TEST_F(PlayerTest, WithoutTheFocusKeysChangeNothingAndTheLastVelocityStays)
     EXPECT_VECTOR_NEAR(CenterOf(*player), 116.0f, 100.0f, 1e-4f) << "still moving right";
     EXPECT_TRUE(LiveProjectiles().empty());
 
-    ASSERT_TRUE(XWindowTools::GiveFocus(window->getSystemHandle()));
+    ASSERT_TRUE(DesktopTools::Focus(window->getSystemHandle()));
     input.Hold({'Q'});
     ASSERT_TRUE(Frame(20));
     EXPECT_VECTOR_NEAR(player->GetVelocity(), -200.0f, 0.0f, 0.0f);

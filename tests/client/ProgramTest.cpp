@@ -1,6 +1,6 @@
+#include "DesktopTools.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
-#include "WindowTestSupport.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +23,17 @@ protected:
         ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, {},
                                  {{"DISPLAY", display.Name()}, {"XDG_DATA_HOME", folder.Path()}},
                                  folder.Path() + "/stdout.txt", folder.Path() + "/stderr.txt"));
-        ASSERT_TRUE(WaitUntil(
-            [&] { return (window = XWindowTools::FindWindowByTitle("Zentrofa")) != 0; }, 20000))
+        ASSERT_TRUE(
+            WaitUntil([&] { return (window = DesktopTools::FindWindow("Zentrofa")) != 0; }, 20000))
             << ReadWholeFile(folder.Path() + "/stderr.txt");
-        ASSERT_TRUE(WaitUntil([&] { return XWindowTools::IsShown(window); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return DesktopTools::IsShown(window); }, 10000));
     }
 
     void TearDown() override
     {
         if (client.IsRunning())
         {
-            XWindowTools::Xdotool("keyup d");
+            DesktopTools::KeyUp("d");
             client.Stop();
         }
     }
@@ -41,18 +41,14 @@ protected:
     // Mean x of the avatar's pixels, relative to the window's centre.
     double AvatarOffset()
     {
-        double x = 0;
-        double y = 0;
-        int count = 0;
-        int left = 0;
-        int top = 0;
-        int width = 0;
-        int height = 0;
-        EXPECT_TRUE(XWindowTools::GetWindowGeometry(window, left, top, width, height));
-        EXPECT_TRUE(WaitUntil([&] { return XWindowTools::FindBluePixels(x, y, count); }, 5000));
+        sf::IntRect rect;
+        DesktopTools::ColourSpot avatar;
+        EXPECT_TRUE(DesktopTools::GetWindowRect(window, rect));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return DesktopTools::FindColourOnScreen(sf::Color::Blue, avatar); }, 5000));
         // Pixel centres: a shape centred on the window's middle line averages
         // half a pixel to its left.
-        return x + 0.5 - (left + width / 2.0);
+        return avatar.meanX + 0.5 - (rect.left + rect.width / 2.0);
     }
 
     // Waits until the avatar is shown where the expectation wants it.
@@ -70,20 +66,17 @@ protected:
     XvfbDisplay display;
     TempDirectory folder;
     TestProcess client;
-    unsigned long window = 0;
+    sf::WindowHandle window = 0;
 };
 } // namespace
 
 TEST_F(ArenaClientWindowTest, OpensItsWindowAtFullHdWithItsTitle)
 {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(XWindowTools::GetWindowGeometry(window, left, top, width, height));
-    EXPECT_EQ(width, 1920);
-    EXPECT_EQ(height, 1080);
-    EXPECT_TRUE(XWindowTools::Xdotool("search --name '^Zentrofa$'"));
+    sf::IntRect rect;
+    ASSERT_TRUE(DesktopTools::GetWindowRect(window, rect));
+    EXPECT_EQ(rect.width, 1920);
+    EXPECT_EQ(rect.height, 1080);
+    EXPECT_TRUE(DesktopTools::Xdotool("search --name '^Zentrofa$'"));
     EXPECT_TRUE(WaitUntilFileContains(folder.Path() + "/stdout.txt",
                                       "[DEBUG] D\xC3\xA9"
                                       "but de MainScene::Init()\n",
@@ -96,14 +89,14 @@ TEST_F(ArenaClientWindowTest, OpensItsWindowAtFullHdWithItsTitle)
 // the centre (200 units per second, 2.4 pixels per unit across).
 TEST_F(ArenaClientWindowTest, HoldingDMovesTheBlueAvatarRightOnTheScreen)
 {
-    ASSERT_TRUE(XWindowTools::GiveFocus(window));
+    ASSERT_TRUE(DesktopTools::Focus(window));
     double offset = 0;
     const auto centred = [](double at) { return std::abs(at) < 1.0; };
     ASSERT_TRUE(AvatarShown(centred, offset)) << "at rest the avatar is centred: " << offset;
 
-    ASSERT_TRUE(XWindowTools::Xdotool("keydown d"));
+    ASSERT_TRUE(DesktopTools::KeyDown("d"));
     const bool movedRight = AvatarShown([](double at) { return at > 4.0; }, offset);
-    ASSERT_TRUE(XWindowTools::Xdotool("keyup d"));
+    ASSERT_TRUE(DesktopTools::KeyUp("d"));
     EXPECT_TRUE(movedRight) << "while D is held the avatar is shown at " << offset;
 
     EXPECT_TRUE(AvatarShown(centred, offset)) << "centred again once D is released: " << offset;
@@ -114,7 +107,7 @@ TEST_F(ArenaClientWindowTest, ClosingTheWindowEndsTheProgramWithCodeZeroWithinAS
     double offset = 0;
     // The game loop runs: the camera has centred the avatar.
     ASSERT_TRUE(AvatarShown([](double at) { return std::abs(at) < 1.0; }, offset));
-    ASSERT_TRUE(XWindowTools::RequestClose(window));
+    ASSERT_TRUE(DesktopTools::RequestClose(window));
     const auto asked = std::chrono::steady_clock::now();
     const int code = client.WaitForExit(5000);
     const auto took = std::chrono::steady_clock::now() - asked;

@@ -82,9 +82,14 @@ TEST_F(SceneTest, ThePlayerDrawnBeforeTheCameraIsShownCentredOneFrameLater)
     const auto avatarShownAt = [&](double expectedX, double& x, double& y, int& count)
     {
         return WaitUntil(
-            [&] {
-                return XWindowTools::FindBluePixels(x, y, count) &&
-                       std::abs(x - (origin.x + expectedX)) < 1.0;
+            [&]
+            {
+                DesktopTools::ColourSpot avatar;
+                const bool shown = DesktopTools::FindColourOnScreen(sf::Color::Blue, avatar);
+                x = avatar.meanX;
+                y = avatar.meanY;
+                count = avatar.count;
+                return shown && std::abs(x - (origin.x + expectedX)) < 1.0;
             },
             3000);
     };
@@ -108,11 +113,7 @@ TEST_F(SceneTest, ThePlayerDrawnBeforeTheCameraIsShownCentredOneFrameLater)
     EXPECT_EQ(view, sf::Vector2f(112.0f, 100.0f));
 
     // Everything else is the grey the frame is cleared to.
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    ASSERT_TRUE(XWindowTools::ReadPixel(origin.x + 100, origin.y + 100, red, green, blue));
-    EXPECT_EQ(red, 100);
-    EXPECT_EQ(green, 100);
-    EXPECT_EQ(blue, 100);
+    sf::Color background;
+    ASSERT_TRUE(DesktopTools::ReadPixel(origin.x + 100, origin.y + 100, background));
+    EXPECT_EQ(background, sf::Color(100, 100, 100));
 }

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay(int width, int height) : width(width), height(height)
 {
     if (const char* current = std::getenv("DISPLAY"))
     {
@@ -23,6 +23,7 @@ XvfbDisplay::XvfbDisplay()
         return;
     }
     const std::string fd = std::to_string(pipeEnds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const pid_t child = fork();
     if (child == 0)
     {
@@ -31,7 +32,7 @@ XvfbDisplay::XvfbDisplay()
         dup2(devNull, 0);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -4,18 +4,23 @@
 
 // A private X server for tests that need a window. It picks a free display,
 // points DISPLAY at it for the life of the object, and is stopped by its pid.
+// Its one screen is `width` by `height` pixels, 24 bits deep.
 class XvfbDisplay
 {
 public:
-    XvfbDisplay();
+    explicit XvfbDisplay(int width = 1920, int height = 1080);
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
     bool IsReady() const { return ready; }
     const std::string& Name() const { return name; } // for example ":17"
+    int Width() const { return width; }
+    int Height() const { return height; }
 
 private:
+    int width;
+    int height;
     int serverPid = -1;
     std::string name;
     std::string previousDisplay;

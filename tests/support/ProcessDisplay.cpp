@@ -1,11 +1,9 @@
 #include "ProcessDisplay.h"
 
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <link.h>
+#include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+// After the test library: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -34,33 +32,15 @@ void BindExtraCharacters()
 }
 } // namespace
 
-XvfbDisplay& ProcessDisplay()
+XvfbDisplay& DesktopTools::ProcessDisplay(int width, int height)
 {
     // Constructed before the first window, so destroyed after the graphics
     // library's own exit-time clean-up has closed its connection.
-    static XvfbDisplay display;
+    static XvfbDisplay display(width, height);
     static const bool charactersBound = display.IsReady() && (BindExtraCharacters(), true);
     static_cast<void>(charactersBound);
+    EXPECT_TRUE(width == display.Width() && height == display.Height())
+        << "this process's X server is " << display.Width() << " by " << display.Height()
+        << ", not " << width << " by " << height;
     return display;
-}
-
-void PinGraphicsDrivers()
-{
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found)
-        {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos)
-            {
-                static_cast<std::vector<std::string>*>(found)->push_back(name);
-            }
-            return 0;
-        },
-        &drivers);
-    for (const std::string& driver : drivers)
-    {
-        // Only a new reference with the never-unload flag; it loads nothing.
-        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
 }
