@@ -8,13 +8,21 @@ void ArenaWindow::SetUp()
 {
     ArenaFrames::SetUp();
     ASSERT_TRUE(display.IsReady());
-    window.create(sf::VideoMode(1000, 800), "Zentrofa");
-    ASSERT_TRUE(window.isOpen());
-    // Wholly on the screen, so that captures see every pixel.
-    window.setPosition(sf::Vector2i(0, 0));
-    DesktopTools::PinGraphicsDrivers();
+    ASSERT_TRUE(OpenOnScreen(window, 1000, 800));
     handle = window.getSystemHandle();
     *GetGameWindow() = &window;
+}
+
+bool OpenOnScreen(sf::RenderWindow& window, unsigned int width, unsigned int height)
+{
+    window.create(sf::VideoMode(width, height), "Zentrofa");
+    if (!window.isOpen())
+    {
+        return false;
+    }
+    window.setPosition(sf::Vector2i(0, 0));
+    DesktopTools::PinGraphicsDrivers();
+    return true;
 }
 
 void ArenaWindow::TearDown()

@@ -25,6 +25,10 @@ protected:
     sf::WindowHandle handle = 0;
 };
 
+// Opens the window with the game's title at the screen's top-left corner,
+// wholly on the screen so that captures see every pixel.
+bool OpenOnScreen(sf::RenderWindow& window, unsigned int width, unsigned int height);
+
 struct ExpectedPixel
 {
     int x;

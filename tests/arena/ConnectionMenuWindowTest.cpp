@@ -1,6 +1,6 @@
+#include "ArenaWindow.h"
 #include "ConnectionMenu.h"
 #include "DesktopTools.h"
-#include "PinGraphicsDrivers.h"
 #include "ProcessDisplay.h"
 #include "TestProcess.h"
 
@@ -28,11 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(display.IsReady());
-        window.create(sf::VideoMode(800, 600), "Zentrofa");
-        ASSERT_TRUE(window.isOpen());
-        // Wholly on the screen, so that captures see every pixel.
-        window.setPosition(sf::Vector2i(0, 0));
-        DesktopTools::PinGraphicsDrivers();
+        ASSERT_TRUE(OpenOnScreen(window, 800, 600));
         handle = window.getSystemHandle();
         menu = std::make_unique<ConnectionMenu>();
         ASSERT_TRUE(DesktopTools::Focus(handle));
