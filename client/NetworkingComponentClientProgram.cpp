@@ -2,7 +2,6 @@
 #include "NetworkingComponentClient.h"
 #include "ThreadStruct.h"
 
-#include <memory>
 #include <string>
 
 namespace
@@ -20,44 +19,29 @@ const bool NetworkingComponentClient::perComponentClientID = false;
 
 void NetworkingComponentClient::ReceiveLoop(void* threadStruct)
 {
-    ThreadStruct& thread = *static_cast<ThreadStruct*>(threadStruct);
-    const NetworkingComponentClient* owner = static_cast<const NetworkingComponentClient*>(
-        FindReceiver(static_cast<Platform::SocketHandle>(thread.parameter)));
-    if (owner == nullptr)
-    {
-        return;
-    }
-    const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
-    for (;;)
-    {
-        int length = 0;
-        const ReceiveResult result = owner->ReceiveDatagram(thread, *state, length);
-        if (result == ReceiveResult::Stopped)
-        {
-            return;
-        }
-        if (result == ReceiveResult::Error)
-        {
-            continue;
-        }
-        // The server answers from a new port each time, but always from its
-        // own address; anything else is a stranger's datagram.
-        if (state->from.address != owner->targetAddress.address)
-        {
-            WriteEvent(thread, kNotFromServer, false);
-            continue;
-        }
-        if (!AcceptDatagram(thread, *state, length, kCorrupted))
-        {
-            continue;
-        }
-        const Packet& packet = state->receivedPacket;
-        if (packet.GetBody().playerUUID == clientID.load() &&
-            packet.GetHeader().messageType != MessageType::Welcome)
-        {
-            WriteEvent(thread, kNotForThisClient, false);
-            continue;
-        }
-        HandleClientPacket(packet, thread.logsManager);
-    }
+    RunReceiveLoop(threadStruct,
+                   [](const NetworkingComponent& component, ThreadStruct& thread,
+                      ReceiveState& state, int length)
+                   {
+                       const auto& owner = static_cast<const NetworkingComponentClient&>(component);
+                       // The server answers from a new port each time, but always from its
+                       // own address; anything else is a stranger's datagram.
+                       if (state.from.address != owner.targetAddress.address)
+                       {
+                           WriteEvent(thread, kNotFromServer, false);
+                           return;
+                       }
+                       if (!AcceptDatagram(thread, state, length, kCorrupted))
+                       {
+                           return;
+                       }
+                       const Packet& packet = state.receivedPacket;
+                       if (packet.GetBody().playerUUID == clientID.load() &&
+                           packet.GetHeader().messageType != MessageType::Welcome)
+                       {
+                           WriteEvent(thread, kNotForThisClient, false);
+                           return;
+                       }
+                       HandleClientPacket(packet, thread.logsManager);
+                   });
 }

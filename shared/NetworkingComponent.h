@@ -4,12 +4,12 @@
 #include "Packet.h"
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
+#include "ThreadStruct.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-struct ThreadStruct;
 
 namespace Vorn
 {
@@ -87,6 +87,35 @@ protected:
                                const std::string& corruptedSentence);
     // An event line: to the console with a line end, to the log with " \n".
     static void WriteEvent(ThreadStruct& thread, const std::string& sentence, bool isError);
+
+    // The body of both receive threads: finds the component that started the
+    // thread, then hands every datagram received to onDatagram, with that
+    // component, until the component stops the thread.
+    template <typename OnDatagram>
+    static void RunReceiveLoop(void* threadStruct, OnDatagram onDatagram)
+    {
+        ThreadStruct& thread = *static_cast<ThreadStruct*>(threadStruct);
+        const NetworkingComponent* owner =
+            FindReceiver(static_cast<Platform::SocketHandle>(thread.parameter));
+        if (owner == nullptr)
+        {
+            return;
+        }
+        const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
+        for (;;)
+        {
+            int length = 0;
+            const ReceiveResult result = owner->ReceiveDatagram(thread, *state, length);
+            if (result == ReceiveResult::Stopped)
+            {
+                return;
+            }
+            if (result == ReceiveResult::Received)
+            {
+                onDatagram(*owner, thread, *state, length);
+            }
+        }
+    }
 
     Platform::SocketHandle sock;
     NetworkProtocol protocol;

@@ -165,42 +165,30 @@ void NetworkingComponentServer::AcceptLoop(void* listeningSocket)
 
 void NetworkingComponentServer::ReceiveLoop(void* threadStruct)
 {
-    ThreadStruct& thread = *static_cast<ThreadStruct*>(threadStruct);
-    const NetworkingComponentServer* owner = static_cast<const NetworkingComponentServer*>(
-        FindReceiver(static_cast<Platform::SocketHandle>(thread.parameter)));
-    if (owner == nullptr)
-    {
-        return;
-    }
-    const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
-    for (;;)
-    {
-        int length = 0;
-        const ReceiveResult result = owner->ReceiveDatagram(thread, *state, length);
-        if (result == ReceiveResult::Stopped)
+    RunReceiveLoop(
+        threadStruct,
+        [](const NetworkingComponent&, ThreadStruct& thread, ReceiveState& state, int length)
         {
-            return;
-        }
-        if (result == ReceiveResult::Error || !AcceptDatagram(thread, *state, length, kCorrupted))
-        {
-            continue;
-        }
-        switch (state->receivedPacket.GetHeader().messageType)
-        {
-        case MessageType::Hello:
-            HandleHello(thread, *state);
-            break;
-        case MessageType::Disconnect:
-            HandleDisconnect(thread, *state);
-            break;
-        case MessageType::PlayerPosition:
-            HandlePlayerPosition(thread, *state);
-            break;
-        default:
-            std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
-            break;
-        }
-    }
+            if (!AcceptDatagram(thread, state, length, kCorrupted))
+            {
+                return;
+            }
+            switch (state.receivedPacket.GetHeader().messageType)
+            {
+            case MessageType::Hello:
+                HandleHello(thread, state);
+                break;
+            case MessageType::Disconnect:
+                HandleDisconnect(thread, state);
+                break;
+            case MessageType::PlayerPosition:
+                HandlePlayerPosition(thread, state);
+                break;
+            default:
+                std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
+                break;
+            }
+        });
 }
 
 void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveState& state)
