@@ -26,36 +26,6 @@ const std::string kNotForThisClient =
 const std::string kNotFromServer =
     "NetworkingComponentServer(): [REJECTED] The packet received does not come from the server.";
 
-std::string Banner(int thread)
-{
-    const std::string equals = std::string(83, '=') + " \n";
-    return "\n\n\n\n\n\n\n" + equals + "================== Thread[" + std::to_string(thread) +
-           "] started. ================== \n" + equals;
-}
-
-std::string Dump(const Packet& sent)
-{
-    const PacketHeader& header = sent.GetHeader();
-    const PacketBody& body = sent.GetBody();
-    return "========= [RECEIVE] ========== \nChecksum: " + std::to_string(header.checksum) +
-           "\nFrom clientID: " + std::to_string(header.clientID) +
-           "\nMessageNumber: " + std::to_string(header.messageNumber) +
-           "\nMessageType: " + std::to_string(static_cast<unsigned>(header.messageType)) +
-           "\nMessage: " + body.MessageText() + "\nPlayerUUID: " + std::to_string(body.playerUUID) +
-           "\nEntityID: " + std::to_string(body.entityID) + "\n=================== \n";
-}
-
-int CountOf(const std::string& text, const std::string& piece)
-{
-    int count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos;
-         at = text.find(piece, at + piece.size()))
-    {
-        ++count;
-    }
-    return count;
-}
-
 class ClientBuildTest : public ::testing::Test
 {
 protected:

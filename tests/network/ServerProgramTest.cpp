@@ -28,37 +28,6 @@ const std::string kRejectedSentence =
     "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
 const std::string kDefaultLine = "NetworkingComponent(): Default case triggered.\n";
 
-int CountOf(const std::string& text, const std::string& piece)
-{
-    int count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos;
-         at = text.find(piece, at + piece.size()))
-    {
-        ++count;
-    }
-    return count;
-}
-
-std::string Banner()
-{
-    const std::string equals = std::string(83, '=') + " \n";
-    return "\n\n\n\n\n\n\n" + equals +
-           "================== Thread[0] started. ================== \n" + equals;
-}
-
-std::string Dump(const Packet& sent)
-{
-    const PacketHeader& header = sent.GetHeader();
-    const PacketBody& body = sent.GetBody();
-    return "========= [RECEIVE] ========== \n"
-           "Checksum: " +
-           std::to_string(header.checksum) + "\nFrom clientID: " + std::to_string(header.clientID) +
-           "\nMessageNumber: " + std::to_string(header.messageNumber) +
-           "\nMessageType: " + std::to_string(static_cast<unsigned>(header.messageType)) +
-           "\nMessage: " + body.MessageText() + "\nPlayerUUID: " + std::to_string(body.playerUUID) +
-           "\nEntityID: " + std::to_string(body.entityID) + "\n=================== \n";
-}
-
 // Fields of the main thread's /proc stat line: state and its CPU ticks.
 bool ReadMainThreadStat(int pid, char& state, long& ticks)
 {
@@ -93,7 +62,7 @@ protected:
         ASSERT_TRUE(WaitUntilFileContains(
             OutPath("server"), "NetworkingComponent(): Waiting a message...\n", kTimeout))
             << Out();
-        ASSERT_TRUE(WaitUntil([&] { return Log() == Banner(); }, kTimeout)) << Log();
+        ASSERT_TRUE(WaitUntil([&] { return Log() == Banner(0); }, kTimeout)) << Log();
     }
 
     void TearDown() override
@@ -165,7 +134,7 @@ TEST_F(ServerProgramTest, StartsWithItsConsoleLinesAndLogBanner)
                          "LogsManager(CreateDir): The directory \"" + LogDirectory() +
                          "\" is created.\n" + "NetworkingComponent(): Waiting a message...\n");
     EXPECT_EQ(Err(), "");
-    EXPECT_EQ(Log(), Banner());
+    EXPECT_EQ(Log(), Banner(0));
     EXPECT_TRUE(server.IsRunning());
 }
 
@@ -408,7 +377,7 @@ TEST_F(ServerProgramTest, CorruptedDatagramsAreReportedAndDropped)
     EXPECT_EQ(Out().substr(Out().find("Waiting a message...\n") + 21),
               kReceivedLine + kReceivedLine + kReceivedLine + kReceivedLine);
     const std::string corrupted = kLogReceivedLine + kCorruptedSentence + " \n";
-    EXPECT_EQ(Log(), Banner() + corrupted + corrupted + corrupted + corrupted);
+    EXPECT_EQ(Log(), Banner(0) + corrupted + corrupted + corrupted + corrupted);
 
     // The bytes after the first 1056 do not count; nobody was recorded by
     // the corrupted ones, so this Hello makes the first client.
@@ -447,7 +416,7 @@ TEST_F(ServerProgramTest, LogRecordsTheTrafficByteForByte)
     ASSERT_TRUE(WaitReceived(5));
     ASSERT_TRUE(WaitLogContains(kRejectedSentence));
 
-    EXPECT_EQ(Log(), Banner() + kLogReceivedLine + Dump(hello) +
+    EXPECT_EQ(Log(), Banner(0) + kLogReceivedLine + Dump(hello) +
                          "NetworkingComponentServer(): Client connected. \n" + kLogReceivedLine +
                          Dump(move) + kLogReceivedLine + kCorruptedSentence + " \n" +
                          kLogReceivedLine + Dump(unknownLeaves) +

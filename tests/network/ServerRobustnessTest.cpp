@@ -112,12 +112,7 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
 
     EXPECT_TRUE(server.IsRunning());
     const std::string console = ReadWholeFile(out);
-    int handled = 0;
-    for (std::size_t at = console.find("bytes received."); at != std::string::npos;
-         at = console.find("bytes received.", at + 1))
-    {
-        ++handled;
-    }
+    const int handled = CountOf(console, "bytes received.");
     RecordProperty("datagrams_handled", handled);
     EXPECT_GE(handled, kDatagrams / 10);
     WaitUntil([&] { return CountOpenDescriptors(server.Pid()) <= descriptorsBefore; }, kTimeout);

@@ -130,3 +130,33 @@ int CountOpenDescriptors(int pid)
     closedir(directory);
     return count - (pid == getpid() ? 1 : 0);
 }
+
+std::string Banner(int threadNumber)
+{
+    const std::string equals = std::string(83, '=') + " \n";
+    return "\n\n\n\n\n\n\n" + equals + "================== Thread[" + std::to_string(threadNumber) +
+           "] started. ================== \n" + equals;
+}
+
+std::string Dump(const Packet& received)
+{
+    const PacketHeader& header = received.GetHeader();
+    const PacketBody& body = received.GetBody();
+    return "========= [RECEIVE] ========== \nChecksum: " + std::to_string(header.checksum) +
+           "\nFrom clientID: " + std::to_string(header.clientID) +
+           "\nMessageNumber: " + std::to_string(header.messageNumber) +
+           "\nMessageType: " + std::to_string(static_cast<unsigned>(header.messageType)) +
+           "\nMessage: " + body.MessageText() + "\nPlayerUUID: " + std::to_string(body.playerUUID) +
+           "\nEntityID: " + std::to_string(body.entityID) + "\n=================== \n";
+}
+
+int CountOf(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos;
+         at = text.find(piece, at + piece.size()))
+    {
+        ++count;
+    }
+    return count;
+}

@@ -51,5 +51,13 @@ Packet MakeSentPacket(std::uint64_t clientID, MessageType type, const char* mess
 // Checksum of the packet's bytes computed as the receiver checks them.
 bool HasValidChecksum(const Packet& packet);
 
+// Texts the programs write into their logs, built independently of the code
+// under test: a thread's start banner and a received packet's dump.
+std::string Banner(int threadNumber);
+std::string Dump(const Packet& received);
+
+// How many times piece stands in text, without overlaps.
+int CountOf(const std::string& text, const std::string& piece);
+
 // Number of open descriptors of a process, from /proc.
 int CountOpenDescriptors(int pid);
