@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsfml-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
-  clang-format
+  clang-format ccache
   xvfb xdotool x11-apps x11-utils imagemagick xauth
   fonts-liberation2
 )

@@ -1,17 +1,38 @@
 #!/bin/bash
 # Installs what is missing, checks the format, then builds and runs the whole
-# suite three times: a debug build, AddressSanitizer with UndefinedBehaviorSanitizer,
-# and ThreadSanitizer (on every test that draws nothing).
+# suite twice: AddressSanitizer with UndefinedBehaviorSanitizer (every test,
+# assertions kept), then ThreadSanitizer (every test that draws nothing, the
+# long runs left to the first build). A release build compiles the programs and
+# runs each benchmark for a moment, so that they keep building and running.
+# ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
+# The compiler cache lives outside the clone, so that a fresh clone on the same
+# machine (CI's) compiles only what changed; paths are taken relative to the
+# clone so that its location does not matter.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zentrofa-ccache}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
 jobs=$(nproc)
-for preset in ${ZENTROFA_TEST_PRESETS:-debug asan tsan}; do
+for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
   echo "=== ${preset} ==="
   cmake --preset "$preset" > /dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" --timeout 300
 done
+
+if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
+  echo "=== release: programs and benchmarks ==="
+  cmake --preset release > /dev/null
+  cmake --build --preset release -j "$jobs" --target ArenaClient Server benchmarks
+  for benchmark in build/release/bench/*Bench; do
+    "$benchmark" --benchmark_min_time=0.01 > /dev/null
+    echo "ran $(basename "$benchmark")"
+  done
+fi
