@@ -1,6 +1,6 @@
+#include "DesktopTools.h"
 #include "Platform/PlatformKeys.h"
 #include "TestProcess.h"
-#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 

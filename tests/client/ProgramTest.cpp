@@ -42,10 +42,10 @@ protected:
     double AvatarOffset()
     {
         sf::IntRect rect;
-        DesktopTools::ColourSpot avatar;
+        DesktopTools::ColorSpot avatar;
         EXPECT_TRUE(DesktopTools::GetWindowRect(window, rect));
         EXPECT_TRUE(WaitUntil(
-            [&] { return DesktopTools::FindColourOnScreen(sf::Color::Blue, avatar); }, 5000));
+            [&] { return DesktopTools::FindColorOnScreen(sf::Color::Blue, avatar); }, 5000));
         // Pixel centres: a shape centred on the window's middle line averages
         // half a pixel to its left.
         return avatar.meanX + 0.5 - (rect.left + rect.width / 2.0);
