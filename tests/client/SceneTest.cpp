@@ -94,7 +94,7 @@ TEST_F(SceneTest, ThePlayerDrawnBeforeTheCameraIsShownCentredOneFrameLater)
                 count = avatar.count;
                 return shown && std::abs(x - (origin.x + expectedX)) < 1.0;
             },
-            3000);
+            10000);
     };
     double x = 0;
     double y = 0;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class MatchWithServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The client program keeps the first id it is given: each case starts
+        // as a program that has not greeted yet.
+        NetworkingComponentClient::clientID.store(0);
         ASSERT_TRUE(server.Start(ZENTROFA_SERVER_PATH, {}, {{"XDG_DATA_HOME", folder.Path()}},
                                  folder.Path() + "/server.out", folder.Path() + "/server.err"));
         ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/server.out",
@@ -55,6 +59,8 @@ protected:
         player = new GameObject();
         ASSERT_TRUE(player->Init(Vector2<float>(100.0f, 100.0f), 20.0f, sf::Color::Blue));
         manager->SetPlayer(player);
+        // The counter is the process's: earlier cases have moved it on.
+        firstNumber = NetworkingComponentClient::nextMessageNumber.load();
     }
 
     void TearDown() override
@@ -64,6 +70,7 @@ protected:
         server.Stop();
         NetworkingComponentClient::localEntities.clear();
         NetworkingComponentClient::remotePlayers.clear();
+        NetworkingComponentClient::clientID.store(0);
     }
 
     // The client program's greeting, as its entry point makes it.
@@ -128,6 +135,7 @@ protected:
     NetworkingComponentClient client;
     GameManager* manager = GameManager::GetInstance();
     GameObject* player = nullptr;
+    std::uint32_t firstNumber = 0;
 };
 } // namespace
 
@@ -193,14 +201,15 @@ TEST_F(MatchWithServerTest, MovesOfTheWelcomedPlayerAreReportedAndNothingElseIs)
     }
 
     // The greeting, then the two reports: the scenery's move sent nothing.
-    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), 4u);
+    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load() - firstNumber, 3u);
     ASSERT_TRUE(WaitUntil([&] { return LoggedMessageNumbers(ServerLog(), kPlayerID).size() == 3; },
                           kTimeout));
-    EXPECT_EQ(LoggedMessageNumbers(ServerLog(), kPlayerID), (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_EQ(LoggedMessageNumbers(ServerLog(), kPlayerID),
+              (std::vector<unsigned>{firstNumber, firstNumber + 1, firstNumber + 2}));
 }
 
 TEST_F(MatchWithServerTest, MovesBeforeTheWelcomeSendNothing)
 {
     player->SetPosition(Vector2<float>(111.0f, 100.0f), kCenter);
-    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), 1u);
+    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), firstNumber);
 }

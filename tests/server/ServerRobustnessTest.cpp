@@ -112,14 +112,28 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
     EXPECT_TRUE(HasValidChecksum(welcome));
 
     EXPECT_TRUE(server.IsRunning());
-    const std::string console = ReadWholeFile(out);
-    const int handled = CountOf(console, "bytes received.");
-    RecordProperty("datagrams_handled", handled);
-    EXPECT_GE(handled, kDatagrams / 10);
     WaitUntil([&] { return CountOpenDescriptors(server.Pid()) <= descriptorsBefore; }, kTimeout);
     EXPECT_EQ(CountOpenDescriptors(server.Pid()), descriptorsBefore);
     server.Stop();
+
+    // How much of the storm a full queue dropped depends on the machine; what
+    // does not is that every datagram the server took in, the newcomer's
+    // greeting among them, was either dumped or reported as corrupted, in its
+    // console as in its log.
+    const std::string console = ReadWholeFile(out);
     const std::string errors = ReadWholeFile(err);
+    const std::string log =
+        ReadWholeFile(folder.Path() + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs");
+    const int handled = CountOf(console, "bytes received.");
+    RecordProperty("datagrams_handled", handled);
+    EXPECT_GE(handled, 1);
+    EXPECT_LE(handled, kDatagrams + 40);
+    EXPECT_EQ(CountOf(log, "bytes received. \n"), handled);
+    EXPECT_EQ(CountOf(log, "[RECEIVE]") + CountOf(log, "[CORRUPTED]"), handled);
+    EXPECT_EQ(CountOf(errors, "[CORRUPTED]"), CountOf(log, "[CORRUPTED]"));
+    EXPECT_NE(log.find(Dump(MakeSentPacket(0xFEED, MessageType::Hello, "hello", 1))),
+              std::string::npos)
+        << "the newcomer's greeting is in the log";
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors.substr(0, 2000);
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors.substr(0, 2000);
     EXPECT_NE(errors.find("[CORRUPTED]"), std::string::npos) << "the storm held corrupted packets";
