@@ -425,7 +425,7 @@ TEST_F(ServerProgramTest, LogRecordsTheTrafficByteForByte)
                          kLogReceivedLine + Dump(impostor) + kRejectedSentence + " \n");
 }
 
-TEST_F(ServerProgramTest, DescriptorsStayFlatAfterTenThousandRelays)
+TEST_F(ServerProgramTest, DescriptorsStayFlatThroughALongRelayRun)
 {
     // Counted while the server is idle: a relay's socket lives for a moment
     // after its datagram has arrived.
