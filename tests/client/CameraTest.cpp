@@ -1,5 +1,5 @@
 #include "Camera.h"
-#include "ClientTestSupport.h"
+#include "PositionChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
+#include "CapturedOutput.h"
 #include "CircleCollider.h"
-#include "ClientTestSupport.h"
+#include "GameObject.h"
+#include "PositionChecks.h"
 #include "RectangleCollider.h"
 
 #include <gtest/gtest.h>

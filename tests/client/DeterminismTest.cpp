@@ -1,6 +1,8 @@
 #include "Camera.h"
+#include "CapturedOutput.h"
 #include "Player.h"
-#include "WindowTestSupport.h"
+#include "PositionChecks.h"
+#include "WindowFrameTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,8 @@
 #include "Camera.h"
-#include "ClientTestSupport.h"
+#include "CapturedOutput.h"
+#include "FrameTest.h"
+#include "PositionChecks.h"
+#include "ProbeObject.h"
 #include "Projectile.h"
 
 #include <gtest/gtest.h>

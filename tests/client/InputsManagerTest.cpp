@@ -1,4 +1,6 @@
-#include "ClientTestSupport.h"
+#include "Managers/InputsManager.h"
+#include "CapturedOutput.h"
+#include "ScriptedInput.h"
 
 #include <gtest/gtest.h>
 

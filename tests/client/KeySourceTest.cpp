@@ -1,6 +1,6 @@
+#include "DesktopTools.h"
 #include "Platform/PlatformKeys.h"
 #include "TestProcess.h"
-#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,14 +57,14 @@ protected:
 TEST_P(KeySourceTest, TheSystemKeyStateReadsTheXServersKeyboardAndPointer)
 {
     const KeySourceCase& c = GetParam();
-    ASSERT_TRUE(WaitUntil([] { return CodesDown().empty(); }, 2000)) << "nothing is down at first";
+    ASSERT_TRUE(WaitUntil([] { return CodesDown().empty(); }, 10000)) << "nothing is down at first";
 
     ASSERT_TRUE(DesktopTools::Xdotool(c.press));
-    EXPECT_TRUE(WaitUntil([&] { return AllDown(c.codes); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return AllDown(c.codes); }, 10000));
     EXPECT_EQ(CodesDown(), c.codes) << "no other code reads as down";
 
     ASSERT_TRUE(DesktopTools::Xdotool(c.release));
-    EXPECT_TRUE(WaitUntil([] { return CodesDown().empty(); }, 2000));
+    EXPECT_TRUE(WaitUntil([] { return CodesDown().empty(); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(

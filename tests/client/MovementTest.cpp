@@ -1,7 +1,10 @@
 #include "Camera.h"
+#include "CapturedOutput.h"
 #include "Player.h"
+#include "PositionChecks.h"
 #include "Projectile.h"
-#include "WindowTestSupport.h"
+#include "TextSearch.h"
+#include "WindowFrameTest.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +113,7 @@ TEST_P(MovementTest, ThePlayerMovesFreelyFromTheSpawnPoint)
                        100.0f + direction.dy * travelled, 1e-3f);
     if (situation == Situation::Firing)
     {
-        EXPECT_EQ(CountOccurrences(output, "Projectile initialized\n"), 14);
+        EXPECT_EQ(CountOf(output, "Projectile initialized\n"), 14);
         EXPECT_EQ(CountProjectiles(), 13);
     }
 }

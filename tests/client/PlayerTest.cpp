@@ -1,6 +1,10 @@
 #include "Player.h"
+#include "CapturedOutput.h"
+#include "DesktopTools.h"
+#include "PositionChecks.h"
 #include "Projectile.h"
-#include "WindowTestSupport.h"
+#include "TextSearch.h"
+#include "WindowFrameTest.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +97,7 @@ TEST_F(PlayerTest, WithoutTheFocusKeysChangeNothingAndTheLastVelocityStays)
     ASSERT_VECTOR_NEAR(player->GetVelocity(), 200.0f, 0.0f, 0.0f);
 
     ASSERT_TRUE(DesktopTools::FocusNothing());
-    ASSERT_FALSE(window->hasFocus());
+    ASSERT_FALSE(window.hasFocus());
     input.Hold({'Q', 'Z', 'T'});
     ASSERT_TRUE(Frame(20));
     ASSERT_TRUE(Frame(20));
@@ -101,7 +105,7 @@ TEST_F(PlayerTest, WithoutTheFocusKeysChangeNothingAndTheLastVelocityStays)
     EXPECT_VECTOR_NEAR(CenterOf(*player), 116.0f, 100.0f, 1e-4f) << "still moving right";
     EXPECT_TRUE(LiveProjectiles().empty());
 
-    ASSERT_TRUE(DesktopTools::Focus(window->getSystemHandle()));
+    ASSERT_TRUE(DesktopTools::Focus(handle));
     input.Hold({'Q'});
     ASSERT_TRUE(Frame(20));
     EXPECT_VECTOR_NEAR(player->GetVelocity(), -200.0f, 0.0f, 0.0f);
@@ -119,7 +123,7 @@ TEST_F(PlayerTest, HoldingTFiresOneProjectileOnEveryUpdate)
                 ASSERT_TRUE(Frame(frame == 0 ? 1000 : 20));
             }
         });
-    EXPECT_EQ(CountOccurrences(output, "Projectile initialized\n"), 10);
+    EXPECT_EQ(CountOf(output, "Projectile initialized\n"), 10);
     EXPECT_EQ(LiveProjectiles().size(), 9u) << "the last one joins at the next frame";
     input.Hold({});
     ASSERT_TRUE(Frame(20));
@@ -162,7 +166,7 @@ TEST_F(PlayerTest, TheProjectileAimsThroughTheWindowsCurrentView)
 {
     // A view twice as wide as the window's pixels: pixel (250, 100) is world
     // (500, 200) when the view spans (0, 0) to (3840, 2160).
-    window->setView(sf::View(sf::FloatRect(0.0f, 0.0f, 3840.0f, 2160.0f)));
+    window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, 3840.0f, 2160.0f)));
     PointAt(250, 100);
     input.Hold({'T'});
     ASSERT_TRUE(Frame(1000));

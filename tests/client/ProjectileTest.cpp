@@ -1,5 +1,6 @@
 #include "Projectile.h"
-#include "ClientTestSupport.h"
+#include "FrameTest.h"
+#include "PositionChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,7 @@
-#include "ClientTestSupport.h"
+#include "Collider.h"
+#include "FrameTest.h"
+#include "GameObject.h"
+#include "PositionChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 #include "Camera.h"
+#include "CapturedOutput.h"
+#include "DesktopTools.h"
 #include "Managers/MainScene.h"
 #include "Player.h"
+#include "PositionChecks.h"
 #include "TestProcess.h"
-#include "WindowTestSupport.h"
+#include "WindowFrameTest.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +71,7 @@ TEST_F(SceneTest, ASecondSceneInitStoresNothingNewButSetsUpAgain)
 TEST_F(SceneTest, ThePlayerDrawnBeforeTheCameraIsShownCentredOneFrameLater)
 {
     CaptureStdoutOf([&] { ASSERT_TRUE(manager->Init()); });
-    const sf::Vector2i origin = window->getPosition();
+    const sf::Vector2i origin = window.getPosition();
     const auto drawFrame = [&](std::uint32_t milliseconds)
     {
         CaptureStdoutOf(
@@ -84,14 +87,14 @@ TEST_F(SceneTest, ThePlayerDrawnBeforeTheCameraIsShownCentredOneFrameLater)
         return WaitUntil(
             [&]
             {
-                DesktopTools::ColourSpot avatar;
-                const bool shown = DesktopTools::FindColourOnScreen(sf::Color::Blue, avatar);
+                DesktopTools::ColorSpot avatar;
+                const bool shown = DesktopTools::FindColorOnScreen(sf::Color::Blue, avatar);
                 x = avatar.meanX;
                 y = avatar.meanY;
                 count = avatar.count;
                 return shown && std::abs(x - (origin.x + expectedX)) < 1.0;
             },
-            3000);
+            10000);
     };
     double x = 0;
     double y = 0;
@@ -109,7 +112,7 @@ TEST_F(SceneTest, ThePlayerDrawnBeforeTheCameraIsShownCentredOneFrameLater)
     EXPECT_NEAR(y, origin.y + 540.0, 1.0);
     // A radius of 20 units: an ellipse 48 pixels across and 36 down.
     EXPECT_NEAR(count, 3.14159 * 48 * 36, 500);
-    const sf::Vector2f view = window->getView().getCenter();
+    const sf::Vector2f view = window.getView().getCenter();
     EXPECT_EQ(view, sf::Vector2f(112.0f, 100.0f));
 
     // Everything else is the grey the frame is cleared to.

@@ -1,5 +1,6 @@
+#include "CapturedOutput.h"
 #include "CircleShape.h"
-#include "ClientTestSupport.h"
+#include "PositionChecks.h"
 #include "RectangleShape.h"
 
 #include <gtest/gtest.h>

@@ -347,9 +347,9 @@ bool DesktopTools::ReadPixel(int x, int y, sf::Color& colour)
     return true;
 }
 
-DesktopTools::ColourSpot DesktopTools::FindColour(const sf::Image& image, const sf::Color& colour)
+DesktopTools::ColorSpot DesktopTools::FindColor(const sf::Image& image, const sf::Color& colour)
 {
-    ColourSpot spot;
+    ColorSpot spot;
     double sumX = 0.0;
     double sumY = 0.0;
     const sf::Vector2u size = image.getSize();
@@ -373,13 +373,13 @@ DesktopTools::ColourSpot DesktopTools::FindColour(const sf::Image& image, const 
     return spot;
 }
 
-bool DesktopTools::FindColourOnScreen(const sf::Color& colour, ColourSpot& spot)
+bool DesktopTools::FindColorOnScreen(const sf::Color& colour, ColorSpot& spot)
 {
     sf::Image screen;
     if (!CaptureScreen(screen))
     {
         return false;
     }
-    spot = FindColour(screen, colour);
+    spot = FindColor(screen, colour);
     return spot.count > 0;
 }

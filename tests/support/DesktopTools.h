@@ -55,14 +55,14 @@ bool ReadPixel(int x, int y, sf::Color& colour);
 
 // Where the pixels of exactly one colour are: how many, and the mean of
 // their coordinates (0 when there are none).
-struct ColourSpot
+struct ColorSpot
 {
     int count = 0;
     double meanX = 0.0;
     double meanY = 0.0;
 };
-ColourSpot FindColour(const sf::Image& image, const sf::Color& colour);
+ColorSpot FindColor(const sf::Image& image, const sf::Color& colour);
 // The same on a capture of the screen; false when the capture failed or the
 // colour is nowhere on it.
-bool FindColourOnScreen(const sf::Color& colour, ColourSpot& spot);
+bool FindColorOnScreen(const sf::Color& colour, ColorSpot& spot);
 } // namespace DesktopTools

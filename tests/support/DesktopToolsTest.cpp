@@ -94,9 +94,9 @@ TEST_F(DesktopToolsTest, MovedWindowsShowTheirOwnPixelsWhereTheyAre)
     Paint(left, sf::Color::Red);
     Paint(right, sf::Color::Green);
 
-    DesktopTools::ColourSpot green;
+    DesktopTools::ColorSpot green;
     ASSERT_TRUE(
-        WaitUntil([&] { return DesktopTools::FindColourOnScreen(sf::Color::Green, green); }, 5000));
+        WaitUntil([&] { return DesktopTools::FindColorOnScreen(sf::Color::Green, green); }, 5000));
     EXPECT_EQ(green.count, 800 * 600);
     // The mean of pixel indices 1000 to 1799 and 100 to 699.
     EXPECT_DOUBLE_EQ(green.meanX, 1399.5);
@@ -117,7 +117,7 @@ TEST_F(DesktopToolsTest, MovedWindowsShowTheirOwnPixelsWhereTheyAre)
     sf::Image window;
     ASSERT_TRUE(DesktopTools::CaptureWindow(left.getSystemHandle(), window));
     ASSERT_EQ(window.getSize(), sf::Vector2u(800, 600));
-    EXPECT_EQ(DesktopTools::FindColour(window, sf::Color::Red).count, 800 * 600);
+    EXPECT_EQ(DesktopTools::FindColor(window, sf::Color::Red).count, 800 * 600);
 }
 
 TEST_F(DesktopToolsTest, FocusGoesToTheWindowAskedForOrToNone)

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -118,11 +117,4 @@ bool WaitUntilFileContains(const std::string& path, const std::string& text,
 {
     return WaitUntil([&] { return ReadWholeFile(path).find(text) != std::string::npos; },
                      timeoutMilliseconds);
-}
-
-std::string ProgramPath(const std::string& name)
-{
-    // Test targets pass the build's program folder; see the tests' CMake files.
-    const char* folder = std::getenv("ZENTROFA_BIN_DIR");
-    return std::string(folder != nullptr ? folder : ".") + "/" + name;
 }

@@ -36,6 +36,5 @@ template <typename Condition> bool WaitUntil(Condition condition, int timeoutMil
 
 bool WaitUntilFileContains(const std::string& path, const std::string& text,
                            int timeoutMilliseconds);
-std::string ProgramPath(const std::string& name); // path of a built program
 
 #include "TestProcess.inl"

@@ -71,13 +71,13 @@ TEST_F(WideScreenTest, TwoFullHdWindowsShowSideBySideAndCloseOnRequest)
     EXPECT_EQ(rect, sf::IntRect(1920, 0, 1920, 1080));
 
     // Each colour fills exactly its half of the screen.
-    DesktopTools::ColourSpot redSpot;
-    DesktopTools::ColourSpot greenSpot;
+    DesktopTools::ColorSpot redSpot;
+    DesktopTools::ColorSpot greenSpot;
     EXPECT_TRUE(WaitUntil(
         [&]
         {
-            return DesktopTools::FindColourOnScreen(sf::Color::Red, redSpot) &&
-                   DesktopTools::FindColourOnScreen(sf::Color::Green, greenSpot) &&
+            return DesktopTools::FindColorOnScreen(sf::Color::Red, redSpot) &&
+                   DesktopTools::FindColorOnScreen(sf::Color::Green, greenSpot) &&
                    redSpot.count == 1920 * 1080 && greenSpot.count == 1920 * 1080;
         },
         10000))
@@ -88,7 +88,7 @@ TEST_F(WideScreenTest, TwoFullHdWindowsShowSideBySideAndCloseOnRequest)
 
     sf::Image greenWindow;
     ASSERT_TRUE(DesktopTools::CaptureWindow(green, greenWindow));
-    EXPECT_EQ(DesktopTools::FindColour(greenWindow, sf::Color::Green).count, 1920 * 1080);
+    EXPECT_EQ(DesktopTools::FindColor(greenWindow, sf::Color::Green).count, 1920 * 1080);
 
     ASSERT_TRUE(DesktopTools::RequestClose(green));
     EXPECT_EQ(greenProgram.WaitForExit(10000), 0);

@@ -1,0 +1,152 @@
+// The client program's build of the client component: the id policy and the
+// receive thread's checks, against a test socket standing in for the server.
+#include "NetworkingComponentClient.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "TextSearch.h"
+#include "UdpTestSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr int kTimeout = 5000;
+const std::string kLogReceivedLine =
+    "NetworkingComponent(): Message of size 1056 bytes received. \n";
+const std::string kReceivedLine =
+    "NetworkingComponentServer(): Message of size 1056 bytes received.\n";
+const std::string kCorrupted =
+    "NetworkingComponentServer(): [CORRUPTED] The packet received generate a wrong checksum.";
+const std::string kNotForThisClient =
+    "NetworkingComponentServer(): The packet received is not for this client.";
+const std::string kNotFromServer =
+    "NetworkingComponentServer(): [REJECTED] The packet received does not come from the server.";
+
+class ClientBuildTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { NetworkingComponentClient::clientID.store(0); }
+
+    std::string LogPath(int thread) const
+    {
+        return folder.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_" +
+               std::to_string(thread) + ".logs";
+    }
+
+    TempDirectory folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", folder.Path()};
+};
+} // namespace
+
+TEST_F(ClientBuildTest, KeepsTheFirstNonZeroIdForTheProcess)
+{
+    EXPECT_FALSE(NetworkingComponentClient::perComponentClientID);
+    UdpTestSocket server;
+    {
+        NetworkingComponentClient reporter;
+        ASSERT_TRUE(reporter.Init(0, NetworkProtocol::UDP));
+        EXPECT_EQ(NetworkingComponentClient::clientID.load(), 0u);
+        NetworkingComponentClient greeter;
+        ASSERT_TRUE(greeter.Init(5, NetworkProtocol::UDP));
+        NetworkingComponentClient other;
+        ASSERT_TRUE(other.Init(6, NetworkProtocol::UDP));
+        EXPECT_EQ(NetworkingComponentClient::clientID.load(), 5u);
+    }
+    EXPECT_EQ(NetworkingComponentClient::clientID.load(), 5u);
+
+    // A position report's temporary component still stamps the process's id.
+    NetworkingComponentClient reporter;
+    ASSERT_TRUE(reporter.Init(0, NetworkProtocol::UDP));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(reporter.Setup("127.0.0.1", server.LocalPort()));
+    Packet packet;
+    packet.Init(0, MessageType::Hello, "hello", 0);
+    ASSERT_TRUE(reporter.Send(packet));
+    testing::internal::GetCapturedStdout();
+    Packet received;
+    ASSERT_TRUE(server.ReceivePacket(received, kTimeout));
+    EXPECT_EQ(received.GetHeader().clientID, 5u);
+}
+
+TEST_F(ClientBuildTest, ReceiveThreadChecksEveryDatagramThenStops)
+{
+    UdpTestSocket server;  // where the client sends
+    UdpTestSocket answers; // the server answers from other ports
+    UdpTestSocket stranger("127.0.0.2");
+    ASSERT_TRUE(stranger.IsOpen());
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto client = std::make_unique<NetworkingComponentClient>();
+    ASSERT_TRUE(client->Init(0xC1, NetworkProtocol::UDP));
+    ASSERT_TRUE(client->Setup("127.0.0.1", server.LocalPort()));
+    Packet hello;
+    hello.Init(0, MessageType::Hello, "hello", 0);
+    ASSERT_TRUE(client->Send(hello));
+    Platform::SocketAddress clientAddress{};
+    Packet greeting;
+    ASSERT_TRUE(server.ReceivePacket(greeting, kTimeout, &clientAddress));
+    ASSERT_TRUE(client->StartReceiving());
+
+    const Packet ownHello = MakeSentPacket(0xC1, MessageType::Hello, "hello", 1, 77, 0xC1);
+    Packet changed = ownHello;
+    changed.Bytes()[3] = 0x7f;
+    const Packet fromStranger = MakeSentPacket(0xD2, static_cast<MessageType>(4), "x", 2, 1, 0xD2);
+    const Packet ownMove = MakeSentPacket(0xC1, MessageType::PlayerPosition,
+                                          "Player position update", 3, 77, 0xC1, 4.0f, 5.0f);
+    const Packet otherKind = MakeSentPacket(0xD2, static_cast<MessageType>(4), "four", 4, 1, 0xD2);
+    ASSERT_TRUE(answers.SendPacket(ownHello, clientAddress));
+    ASSERT_TRUE(answers.SendPacket(changed, clientAddress));
+    ASSERT_TRUE(stranger.SendPacket(fromStranger, clientAddress));
+    ASSERT_TRUE(answers.SendPacket(ownMove, clientAddress));
+    ASSERT_TRUE(answers.SendPacket(otherKind, clientAddress));
+
+    const std::string expectedLog =
+        Banner(0) + kLogReceivedLine + Dump(ownHello) + kNotForThisClient + " \n" +
+        kLogReceivedLine + kCorrupted + " \n" + kNotFromServer + " \n" + kLogReceivedLine +
+        Dump(ownMove) + kNotForThisClient + " \n" + kLogReceivedLine + Dump(otherKind);
+    const bool complete =
+        WaitUntil([&] { return ReadWholeFile(LogPath(0)) == expectedLog; }, kTimeout);
+    client->StopReceiving();
+    // Nothing more is read once stopped.
+    ASSERT_TRUE(answers.SendPacket(ownHello, clientAddress));
+    client.reset();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(ReadWholeFile(LogPath(0)), expectedLog);
+    EXPECT_NE(out.find("NetworkingComponent(): Waiting a message...\n" + kReceivedLine +
+                       kNotForThisClient + "\n" + kReceivedLine + kNotFromServer + "\n" +
+                       kReceivedLine + kNotForThisClient + "\n" + kReceivedLine),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(errors, kCorrupted + "\n");
+}
+
+TEST_F(ClientBuildTest, DestroyingAReceivingComponentReleasesEverything)
+{
+    UdpTestSocket server;
+    const int references = Platform::SocketStartupReferences();
+    const int descriptors = CountOpenDescriptors(getpid());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int run = 0; run < 5; ++run)
+    {
+        NetworkingComponentClient client;
+        ASSERT_TRUE(client.Init(9, NetworkProtocol::UDP));
+        ASSERT_TRUE(client.Setup("127.0.0.1", server.LocalPort()));
+        ASSERT_TRUE(client.StartReceiving());
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Platform::SocketStartupReferences(), references);
+    EXPECT_EQ(CountOpenDescriptors(getpid()), descriptors);
+    // Every run's thread was removed again, so each reused number 0.
+    EXPECT_EQ(CountOf(ReadWholeFile(LogPath(0)), "] started."), 5);
+}

@@ -1,0 +1,232 @@
+// A whole match: the real Server and two real ArenaClient programs side by
+// side on a private X server, driven with real key presses. A test socket
+// greets the server as well and hears every report, so the test knows where
+// each player says it is.
+#include "DesktopTools.h"
+#include "Packet.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "UdpTestSocket.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr int kTimeout = 20000;
+constexpr std::uint64_t kObserverID = 1; // below any client's random id
+const std::string kTitle = "Zentrofa";
+
+// The view is 800 by 600 world units on a 1920 by 1080 window, centred on
+// the player, who stands on the spawn point (100, 100) while it does not move.
+sf::Vector2f WorldToWindowPixel(const Vector2<float>& world, const Vector2<float>& viewCenter)
+{
+    return sf::Vector2f((world.x - (viewCenter.x - 400.0f)) * 1920.0f / 800.0f,
+                        (world.y - (viewCenter.y - 300.0f)) * 1080.0f / 600.0f);
+}
+
+struct Client
+{
+    explicit Client(std::string name) : name(std::move(name)) {}
+
+    std::string name;
+    TestProcess process;
+    sf::WindowHandle window = 0;
+    std::uint64_t playerID = 0;
+};
+
+class TwoClientsEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.IsReady());
+        ASSERT_TRUE(server.Start(ZENTROFA_SERVER_PATH, {}, {{"XDG_DATA_HOME", Folder("server")}},
+                                 Folder("server") + ".out", Folder("server") + ".err"));
+        ASSERT_TRUE(WaitUntilFileContains(Folder("server") + ".out",
+                                          "NetworkingComponent(): Waiting a message...", kTimeout));
+        ASSERT_TRUE(observer.SendPacket(MakeSentPacket(kObserverID, MessageType::Hello, "hello", 1),
+                                        LoopbackAddress(15000)));
+        Packet packet;
+        ASSERT_TRUE(observer.ReceivePacket(packet, kTimeout)); // its own relayed Hello
+        ASSERT_TRUE(observer.ReceivePacket(packet, kTimeout)); // its Welcome
+
+        StartClient(first, 0);
+        StartClient(second, 1920);
+    }
+
+    void TearDown() override
+    {
+        DesktopTools::KeyUp("d");
+        for (Client* client : {&first, &second})
+        {
+            client->process.Stop();
+            const std::string errors = ReadWholeFile(Folder(client->name) + ".err");
+            EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+        }
+        server.Stop();
+    }
+
+    std::string Folder(const std::string& name) const { return folder.Path() + "/" + name; }
+
+    std::string ClientLog(const Client& client) const
+    {
+        return ReadWholeFile(Folder(client.name) +
+                             "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs");
+    }
+
+    // Starts the program, finds its window, puts it at x on the screen and
+    // waits for the server's welcome; the observer hears its greeting.
+    void StartClient(Client& client, int x)
+    {
+        const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
+        ASSERT_TRUE(
+            client.process.Start(ARENA_CLIENT_PATH, {}, {{"XDG_DATA_HOME", Folder(client.name)}},
+                                 Folder(client.name) + ".out", Folder(client.name) + ".err"));
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                for (sf::WindowHandle window : DesktopTools::FindWindows(kTitle))
+                {
+                    if (std::find(before.begin(), before.end(), window) == before.end() &&
+                        DesktopTools::IsShown(window))
+                    {
+                        client.window = window;
+                    }
+                }
+                return client.window != 0;
+            },
+            kTimeout))
+            << ReadWholeFile(Folder(client.name) + ".err");
+        ASSERT_TRUE(DesktopTools::MoveWindow(client.window, x, 0));
+
+        Packet hello;
+        ASSERT_TRUE(observer.ReceivePacket(hello, kTimeout));
+        ASSERT_EQ(hello.GetHeader().messageType, MessageType::Hello);
+        client.playerID = hello.GetBody().playerUUID;
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                return ClientLog(client).find(
+                           "NetworkingComponentServer(): Connected to the server. \n") !=
+                       std::string::npos;
+            },
+            kTimeout));
+    }
+
+    // Holds D in the focused first window until its player has walked at
+    // least `distance`; returns the last centre it reported.
+    Vector2<float> WalkFirstPlayerRight(float distance)
+    {
+        EXPECT_TRUE(DesktopTools::Focus(first.window));
+        EXPECT_TRUE(DesktopTools::KeyDown("d"));
+        Vector2<float> last(100.0f, 100.0f);
+        Packet packet;
+        while (last.x < 100.0f + distance && observer.ReceivePacket(packet, kTimeout))
+        {
+            if (packet.GetHeader().messageType == MessageType::PlayerPosition)
+            {
+                EXPECT_EQ(packet.GetBody().playerUUID, first.playerID);
+                last = packet.GetBody().position;
+            }
+        }
+        EXPECT_TRUE(DesktopTools::KeyUp("d"));
+        // Reports still on their way: the last one is where it stopped.
+        while (observer.ReceivePacket(packet, 1000))
+        {
+            if (packet.GetHeader().messageType == MessageType::PlayerPosition)
+            {
+                last = packet.GetBody().position;
+            }
+        }
+        return last;
+    }
+
+    XvfbDisplay display{3840, 1080};
+    TempDirectory folder;
+    TestProcess server;
+    UdpTestSocket observer;
+    Client first{"first"};
+    Client second{"second"};
+};
+} // namespace
+
+TEST_F(TwoClientsEndToEndTest, TheSecondClientDrawsTheFirstPlayerWhereItReports)
+{
+    const Vector2<float> reported = WalkFirstPlayerRight(120.0f);
+    EXPECT_GE(reported.x, 220.0f);
+    EXPECT_FLOAT_EQ(reported.y, 100.0f);
+
+    // The second player never had the focus and stands on the spawn point,
+    // so its view is centred there.
+    const sf::Vector2f expected = WorldToWindowPixel(reported, Vector2<float>(100.0f, 100.0f));
+    DesktopTools::ColorSpot red;
+    DesktopTools::ColorSpot blue;
+    const bool drawnThere = WaitUntil(
+        [&]
+        {
+            sf::Image image;
+            if (!DesktopTools::CaptureWindow(second.window, image))
+            {
+                return false;
+            }
+            red = DesktopTools::FindColor(image, sf::Color::Red);
+            blue = DesktopTools::FindColor(image, sf::Color::Blue);
+            // Mean of pixel indices: a shape centred on x sits half a pixel left.
+            return red.count > 0 && std::abs(red.meanX + 0.5 - expected.x) < 2.0 &&
+                   std::abs(red.meanY + 0.5 - expected.y) < 2.0;
+        },
+        kTimeout);
+    EXPECT_TRUE(drawnThere) << "red at (" << red.meanX << ", " << red.meanY << "), " << red.count
+                            << " pixels; expected around (" << expected.x << ", " << expected.y
+                            << ")";
+    // An avatar of radius 20 shows as an ellipse with half-axes of 48 and 36
+    // pixels; its antialiased rim is not pure red.
+    EXPECT_NEAR(red.count, 3.14159 * 48 * 36, 300);
+    // The second player's own avatar, blue, in the middle of its window.
+    EXPECT_GT(blue.count, 0);
+    EXPECT_NEAR(blue.meanX + 0.5, 960.0, 2.0);
+
+    for (Client* client : {&first, &second})
+    {
+        ASSERT_TRUE(DesktopTools::RequestClose(client->window));
+        EXPECT_EQ(client->process.WaitForExit(5000), 0) << client->name;
+    }
+}
+
+TEST_F(TwoClientsEndToEndTest, BothClientsOutliveTheServerAndStillCloseCleanly)
+{
+    server.Stop();
+    ASSERT_FALSE(server.IsRunning());
+
+    // Moves now go nowhere; nothing waits for an answer.
+    ASSERT_TRUE(DesktopTools::Focus(first.window));
+    ASSERT_TRUE(DesktopTools::KeyDown("d"));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            DesktopTools::ColorSpot secondAvatar;
+            sf::Image image;
+            return DesktopTools::CaptureWindow(first.window, image) &&
+                   (secondAvatar = DesktopTools::FindColor(image, sf::Color::Red)).count > 0 &&
+                   secondAvatar.meanX + 0.5 < 960.0 - 48.0;
+        },
+        kTimeout))
+        << "the first player walks away from the second player's avatar";
+    ASSERT_TRUE(DesktopTools::KeyUp("d"));
+
+    EXPECT_TRUE(first.process.IsRunning());
+    EXPECT_TRUE(second.process.IsRunning());
+    for (Client* client : {&first, &second})
+    {
+        ASSERT_TRUE(DesktopTools::RequestClose(client->window));
+        EXPECT_EQ(client->process.WaitForExit(5000), 0) << client->name;
+    }
+}

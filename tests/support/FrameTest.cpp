@@ -1,0 +1,39 @@
+#include "FrameTest.h"
+
+#include "GameWindow.h"
+#include "NetworkingComponentClient.h"
+
+#include <mutex>
+
+void FrameTest::SetUp()
+{
+    ResetProcessState();
+    inputs->Init();
+}
+
+void FrameTest::TearDown()
+{
+    ResetProcessState();
+}
+
+void FrameTest::ResetProcessState()
+{
+    manager->Uninit();
+    inputs->Uninit();
+    *GetGameWindow() = nullptr;
+    // A player left registered by an earlier case would have its moves sent.
+    const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
+    NetworkingComponentClient::localEntities.clear();
+    NetworkingComponentClient::remotePlayers.clear();
+}
+
+bool FrameTest::Frame(std::uint32_t milliseconds)
+{
+    input.now += milliseconds;
+    if (!manager->Tick())
+    {
+        return false;
+    }
+    manager->Update();
+    return true;
+}

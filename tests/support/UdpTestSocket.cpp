@@ -1,0 +1,151 @@
+#include "UdpTestSocket.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+
+UdpTestSocket::UdpTestSocket(const char* localAddress)
+{
+    Platform::SocketStartup();
+    handle = Platform::SocketOpen(Platform::SocketKind::Datagram);
+    if (handle == Platform::kNoSocket)
+    {
+        return;
+    }
+    if (!Platform::SocketBind(handle, LoopbackAddress(0, localAddress)) ||
+        !Platform::SocketLocalAddress(handle, &local))
+    {
+        Platform::SocketClose(handle);
+        handle = Platform::kNoSocket;
+    }
+}
+
+UdpTestSocket::~UdpTestSocket()
+{
+    Platform::SocketClose(handle);
+    Platform::SocketCleanup();
+}
+
+std::uint16_t UdpTestSocket::LocalPort() const
+{
+    return Platform::NetworkToHost16(local.port);
+}
+
+bool UdpTestSocket::SendBytes(const void* data, int length, const Platform::SocketAddress& to)
+{
+    return Platform::SocketSendTo(handle, data, length, to) == length;
+}
+
+bool UdpTestSocket::SendPacket(const Packet& packet, const Platform::SocketAddress& to)
+{
+    return SendBytes(packet.Bytes(), Packet::kWireSize, to);
+}
+
+std::vector<unsigned char> UdpTestSocket::Receive(int timeoutMilliseconds,
+                                                  Platform::SocketAddress* from)
+{
+    std::vector<unsigned char> buffer(2048);
+    Platform::SocketSetReceiveTimeout(handle, timeoutMilliseconds);
+    const int received =
+        Platform::SocketReceiveFrom(handle, buffer.data(), static_cast<int>(buffer.size()), from);
+    buffer.resize(received < 0 ? 0 : static_cast<std::size_t>(received));
+    return buffer;
+}
+
+bool UdpTestSocket::ReceivePacket(Packet& packet, int timeoutMilliseconds,
+                                  Platform::SocketAddress* from)
+{
+    const std::vector<unsigned char> bytes = Receive(timeoutMilliseconds, from);
+    if (bytes.size() != static_cast<std::size_t>(Packet::kWireSize))
+    {
+        return false;
+    }
+    packet.CopyFrom(bytes.data(), Packet::kWireSize);
+    return true;
+}
+
+Platform::SocketAddress LoopbackAddress(std::uint16_t port, const char* text)
+{
+    Platform::SocketAddress address{};
+    address.family = Platform::kAddressFamilyIPv4;
+    address.port = Platform::HostToNetwork16(port);
+    Platform::AddressTextToIPv4(text, &address.address);
+    return address;
+}
+
+std::uint64_t ReferenceChecksum(const unsigned char* data, std::size_t length)
+{
+    if (data == nullptr || length == 0)
+    {
+        return 0;
+    }
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (std::size_t index = 0; index < length; ++index)
+    {
+        hash ^= data[index];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+Packet MakeSentPacket(std::uint64_t clientID, MessageType type, const char* message,
+                      std::uint32_t messageNumber, std::uint32_t entityID, std::uint64_t playerUUID,
+                      float x, float y)
+{
+    Packet packet;
+    packet.Init(clientID, type, message, entityID);
+    packet.GetBody().playerUUID = playerUUID;
+    packet.GetBody().position = Vector2<float>(x, y);
+    packet.GetHeader().messageNumber = messageNumber;
+    packet.GetHeader().checksum = 0;
+    packet.GetHeader().checksum = ReferenceChecksum(packet.Bytes(), Packet::kWireSize);
+    return packet;
+}
+
+bool HasValidChecksum(const Packet& packet)
+{
+    unsigned char bytes[Packet::kWireSize];
+    std::memcpy(bytes, packet.Bytes(), sizeof(bytes));
+    std::memset(bytes + 8, 0, 8);
+    return ReferenceChecksum(bytes, sizeof(bytes)) == packet.GetHeader().checksum;
+}
+
+int CountOpenDescriptors(int pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* directory = opendir(path.c_str());
+    if (directory == nullptr)
+    {
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* entry = readdir(directory))
+    {
+        if (entry->d_name[0] != '.')
+        {
+            ++count;
+        }
+    }
+    closedir(directory);
+    return count - (pid == getpid() ? 1 : 0);
+}
+
+std::string Banner(int threadNumber)
+{
+    const std::string equals = std::string(83, '=') + " \n";
+    return "\n\n\n\n\n\n\n" + equals + "================== Thread[" + std::to_string(threadNumber) +
+           "] started. ================== \n" + equals;
+}
+
+std::string Dump(const Packet& received)
+{
+    const PacketHeader& header = received.GetHeader();
+    const PacketBody& body = received.GetBody();
+    return "========= [RECEIVE] ========== \nChecksum: " + std::to_string(header.checksum) +
+           "\nFrom clientID: " + std::to_string(header.clientID) +
+           "\nMessageNumber: " + std::to_string(header.messageNumber) +
+           "\nMessageType: " + std::to_string(static_cast<unsigned>(header.messageType)) +
+           "\nMessage: " + body.MessageText() + "\nPlayerUUID: " + std::to_string(body.playerUUID) +
+           "\nEntityID: " + std::to_string(body.entityID) + "\n=================== \n";
+}

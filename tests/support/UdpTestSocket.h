@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Packet.h"
+#include "Platform/PlatformSocket.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A test's own UDP endpoint on a loopback address, made with the platform
+// functions the programs use. Receives give up after a timeout instead of
+// hanging a test.
+class UdpTestSocket
+{
+public:
+    explicit UdpTestSocket(const char* localAddress = "127.0.0.1");
+    ~UdpTestSocket();
+    UdpTestSocket(const UdpTestSocket&) = delete;
+    UdpTestSocket& operator=(const UdpTestSocket&) = delete;
+
+    bool IsOpen() const { return handle != Platform::kNoSocket; }
+    const Platform::SocketAddress& LocalAddress() const { return local; }
+    std::uint16_t LocalPort() const;
+
+    bool SendBytes(const void* data, int length, const Platform::SocketAddress& to);
+    bool SendPacket(const Packet& packet, const Platform::SocketAddress& to);
+    // Bytes of the next datagram, or an empty vector after the timeout.
+    std::vector<unsigned char> Receive(int timeoutMilliseconds,
+                                       Platform::SocketAddress* from = nullptr);
+    // The next datagram as a packet; false after the timeout or for a
+    // datagram that is not exactly one packet.
+    bool ReceivePacket(Packet& packet, int timeoutMilliseconds,
+                       Platform::SocketAddress* from = nullptr);
+
+private:
+    Platform::SocketHandle handle = Platform::kNoSocket;
+    Platform::SocketAddress local{};
+};
+
+Platform::SocketAddress LoopbackAddress(std::uint16_t port, const char* text = "127.0.0.1");
+
+// Independent of the code under test: FNV-1a as the protocol defines it.
+std::uint64_t ReferenceChecksum(const unsigned char* data, std::size_t length);
+
+// A packet as a client sends it: Init, then the stamping of a send, with
+// the given message number.
+Packet MakeSentPacket(std::uint64_t clientID, MessageType type, const char* message,
+                      std::uint32_t messageNumber, std::uint32_t entityID = 0,
+                      std::uint64_t playerUUID = 0, float x = 0.0f, float y = 0.0f);
+
+// Checksum of the packet's bytes computed as the receiver checks them.
+bool HasValidChecksum(const Packet& packet);
+
+// Texts the programs write into their logs, built independently of the code
+// under test: a thread's start banner and a received packet's dump.
+std::string Banner(int threadNumber);
+std::string Dump(const Packet& received);
+
+// Number of open descriptors of a process, from /proc.
+int CountOpenDescriptors(int pid);
