@@ -1,13 +1,16 @@
+#include "ArenaClientSettings.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "MiscUtils.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
+#include "ProgramSettings.h"
 
 #include <iostream>
 
 int main()
 {
+    ProgramSettings::Set(ArenaClientSettings());
     CreateGameWindow(GetGameWindow());
     OpenConsole(GetGameWindow());
     if (!GameManager::GetInstance()->Init())

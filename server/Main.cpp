@@ -2,11 +2,28 @@
 #include "NetworkingComponentServer.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformThread.h"
+#include "ProgramSettings.h"
 
 namespace
 {
+ProgramSettings ServerSettings()
+{
+    ProgramSettings settings;
+#ifdef _WIN32
+    settings.programFolder = "\\VornWorks\\Zentrofa\\Server\\";
+#else
+    settings.programFolder = "/VornWorks/Zentrofa/Server/";
+#endif
+    // Each packet the server sends carries the id of the temporary component
+    // that sends it; the server receives on its own component only.
+    settings.perComponentClientID = true;
+    settings.handleClientPacket = nullptr;
+    return settings;
+}
+
 int ServerMain()
 {
+    ProgramSettings::Set(ServerSettings());
     Platform::OpenConsole();
 
     NetworkingComponentServer server;

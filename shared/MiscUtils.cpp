@@ -1,6 +1,7 @@
 #include "MiscUtils.h"
 
 #include "Platform/PlatformFolders.h"
+#include "ProgramSettings.h"
 
 #include <cmath>
 #include <iostream>
@@ -25,6 +26,9 @@ float ClampFactor(float t)
 
 constexpr double kPi = 3.141592653589793;
 } // namespace
+
+// Bound once; ProgramSettings::Set changes the value, never the object.
+const std::string& MiscUtils::programFolder = ProgramSettings::Get().programFolder;
 
 std::string MiscUtils::GetLocalAppDataPath()
 {

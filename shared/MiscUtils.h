@@ -9,9 +9,10 @@
 class MiscUtils
 {
 public:
-    // The program's own folder below the application-data folder, starting
-    // and ending with a separator. Each program defines it in its own folder.
-    static const std::string programFolder;
+    // The running program's folder below the application-data folder,
+    // starting and ending with a separator: ProgramSettings::programFolder,
+    // under the name the logs have always used for it.
+    static const std::string& programFolder;
 
     static std::string GetLocalAppDataPath();
     // Not locked: one thread of a process draws at a time.

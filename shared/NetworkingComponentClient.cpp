@@ -1,8 +1,21 @@
 #include "NetworkingComponentClient.h"
 
+#include "ProgramSettings.h"
+
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <vector>
+
+namespace
+{
+const std::string kCorrupted =
+    "NetworkingComponentServer(): [CORRUPTED] The packet received generate a wrong checksum.";
+const std::string kNotForThisClient =
+    "NetworkingComponentServer(): The packet received is not for this client.";
+const std::string kNotFromServer =
+    "NetworkingComponentServer(): [REJECTED] The packet received does not come from the server.";
+} // namespace
 
 std::atomic<std::uint64_t> NetworkingComponentClient::clientID{0};
 std::unordered_map<std::uint32_t, GameObject*> NetworkingComponentClient::localEntities;
@@ -26,7 +39,7 @@ void NetworkingComponentClient::Uninit()
     isInitialized = false;
     ipAddress = nullptr;
     std::memset(&targetAddress, 0, sizeof(targetAddress));
-    if (perComponentClientID)
+    if (ProgramSettings::Get().perComponentClientID)
     {
         clientID.store(0);
     }
@@ -38,7 +51,7 @@ bool NetworkingComponentClient::Init(std::uint64_t id, NetworkProtocol protocol)
     {
         return false;
     }
-    if (perComponentClientID)
+    if (ProgramSettings::Get().perComponentClientID)
     {
         clientID.store(id);
     }
@@ -136,6 +149,41 @@ bool NetworkingComponentClient::StartReceiving()
 void NetworkingComponentClient::StopReceiving()
 {
     StopReceiveThread();
+}
+
+void NetworkingComponentClient::ReceiveLoop(void* threadStruct)
+{
+    const ProgramSettings::ClientPacketHandler handlePacket =
+        ProgramSettings::Get().handleClientPacket;
+    if (handlePacket == nullptr)
+    {
+        return;
+    }
+    RunReceiveLoop(threadStruct,
+                   [handlePacket](const NetworkingComponent& component, ThreadStruct& thread,
+                                  ReceiveState& state, int length)
+                   {
+                       const auto& owner = static_cast<const NetworkingComponentClient&>(component);
+                       // The server answers from a new port each time, but always from its
+                       // own address; anything else is a stranger's datagram.
+                       if (state.from.address != owner.targetAddress.address)
+                       {
+                           WriteEvent(thread, kNotFromServer, false);
+                           return;
+                       }
+                       if (!AcceptDatagram(thread, state, length, kCorrupted))
+                       {
+                           return;
+                       }
+                       const Packet& packet = state.receivedPacket;
+                       if (packet.GetBody().playerUUID == clientID.load() &&
+                           packet.GetHeader().messageType != MessageType::Welcome)
+                       {
+                           WriteEvent(thread, kNotForThisClient, false);
+                           return;
+                       }
+                       handlePacket(packet, thread.logsManager);
+                   });
 }
 
 void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, GameObject* gameObject)

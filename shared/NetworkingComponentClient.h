@@ -36,14 +36,10 @@ public:
     bool IsInitialized() const { return isInitialized; }
     const Platform::SocketAddress& GetTargetAddress() const { return targetAddress; }
 
-    // Defined by each program in its own folder. True in the server: Init
-    // always takes the id it is given and every construction and destruction
-    // sets clientID back to 0, so each packet the server sends carries the id
-    // of its own temporary component. False in the client: clientID is the
-    // first non-zero id given to Init, for the life of the process.
-    static const bool perComponentClientID;
-    // Defined by each program in its own folder; the argument is the
-    // ThreadStruct. The server's returns at once: it never receives here.
+    // The argument is the ThreadStruct. Drops what is not a valid packet from
+    // the server for another client and hands the rest to the program's
+    // ProgramSettings::handleClientPacket; without one it returns at once.
+    // Init's id rule is ProgramSettings::perComponentClientID.
     static void ReceiveLoop(void* threadStruct);
 
     static std::atomic<std::uint64_t> clientID;

@@ -1,6 +1,8 @@
-// The client program's build of the client component: the id policy and the
-// receive thread's checks, against a test socket standing in for the server.
+// The client component with the client program's settings: the id policy and
+// the receive thread's checks, against a test socket standing in for the server.
+#include "ArenaClientSettings.h"
 #include "NetworkingComponentClient.h"
+#include "ProgramSettings.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -30,7 +32,12 @@ const std::string kNotFromServer =
 class ClientBuildTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { NetworkingComponentClient::clientID.store(0); }
+    void SetUp() override
+    {
+        ProgramSettings::Set(ArenaClientSettings());
+        NetworkingComponentClient::clientID.store(0);
+    }
+    void TearDown() override { ProgramSettings::Set(saved); }
 
     std::string LogPath(int thread) const
     {
@@ -38,6 +45,7 @@ protected:
                std::to_string(thread) + ".logs";
     }
 
+    const ProgramSettings saved = ProgramSettings::Get();
     TempDirectory folder;
     ScopedEnvironment dataHome{"XDG_DATA_HOME", folder.Path()};
 };
@@ -45,7 +53,7 @@ protected:
 
 TEST_F(ClientBuildTest, KeepsTheFirstNonZeroIdForTheProcess)
 {
-    EXPECT_FALSE(NetworkingComponentClient::perComponentClientID);
+    EXPECT_FALSE(ArenaClientSettings().perComponentClientID);
     UdpTestSocket server;
     {
         NetworkingComponentClient reporter;

@@ -49,7 +49,8 @@ private:
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
-TEST(MiscUtilsTest, ServerProgramFolderUsesThePlatformSeparator)
+// Until a program sets its own, the library runs with the server's folder.
+TEST(MiscUtilsTest, ProgramFolderIsTheServersUntilAProgramSetsItsOwn)
 {
     EXPECT_EQ(MiscUtils::programFolder, "/VornWorks/Zentrofa/Server/");
 }

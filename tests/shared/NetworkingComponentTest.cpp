@@ -1,8 +1,9 @@
-// The components as the server program builds them: every client component's
-// Init takes the id it is given and every construction and destruction resets
-// the process's clientID.
+// The components with the library's own settings, the server's: every client
+// component's Init takes the id it is given and every construction and
+// destruction resets the process's clientID.
 #include "NetworkingComponentClient.h"
 #include "NetworkingComponentServer.h"
+#include "ProgramSettings.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "UdpTestSocket.h"
@@ -89,7 +90,7 @@ TEST_F(ClientComponentTest, ProtocolSelectsTheKindOfSocket)
 
 TEST_F(ClientComponentTest, InitRefusesASecondCallAndTakesEachIdInTheServer)
 {
-    EXPECT_TRUE(NetworkingComponentClient::perComponentClientID);
+    EXPECT_TRUE(ProgramSettings::Get().perComponentClientID);
     {
         NetworkingComponentClient first;
         EXPECT_EQ(NetworkingComponentClient::clientID.load(), 0u);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "ProgramSettings.h"
+
+// The client program's settings of the shared code; its entry point sets them
+// before anything else runs.
+ProgramSettings ArenaClientSettings();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+class LogsManager;
+class Packet;
+
+// What tells the two programs apart inside the shared code. Each program's
+// entry point sets its own first thing, before any thread or component
+// starts: nothing locks them, so they must not change while threads run.
+//
+// Until a program sets its own, the library runs with the Server's: its
+// folder, an id per client component and no client receive handling. The
+// Server adds nothing to the library, so the library alone (its own tests,
+// for one) behaves as the relay does; code that needs the client's rules sets
+// them first.
+struct ProgramSettings
+{
+    // Runs on a client component's receive thread for every valid packet
+    // from the server that is not about this client itself.
+    using ClientPacketHandler = void (*)(const Packet& packet, LogsManager* logs);
+
+    // Below the local application-data folder; begins and ends with a
+    // separator, so it sits between that folder and a sub-folder name.
+    std::string programFolder;
+    // True in the server: a client component's Init always takes the id it
+    // is given and every construction and destruction sets clientID back to
+    // 0, so each packet the server sends carries the id of its own temporary
+    // component. False in the client: clientID is the first non-zero id given
+    // to Init, for the life of the process.
+    bool perComponentClientID = true;
+    // Null: a client component's receive thread ends at once (the server
+    // receives on its own component only).
+    ClientPacketHandler handleClientPacket = nullptr;
+
+    static void Set(const ProgramSettings& settings);
+    static const ProgramSettings& Get();
+};
