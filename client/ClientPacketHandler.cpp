@@ -1,5 +1,6 @@
 #include "ClientPacketHandler.h"
 
+#include "AllocationFailure.h"
 #include "GameObject.h"
 #include "LogsManager.h"
 #include "Managers/GameManager.h"
@@ -37,7 +38,7 @@ GameObject* CreateAvatar(const Vector2<float>& position)
     GameObject* avatar = NewZeroed<GameObject>();
     if (avatar == nullptr)
     {
-        std::cerr << "Failed to allocate memory for GameObject" << std::endl;
+        ReportFailedAllocation("GameObject");
         return nullptr;
     }
     avatar->Init(position, kAvatarRadius, sf::Color(255, 0, 0, 255));

@@ -1,5 +1,6 @@
 #include "DummyEntity.h"
 
+#include "AllocationFailure.h"
 #include "Collider.h"
 #include "GameWindow.h"
 #include "Managers/InputsManager.h"
@@ -93,8 +94,7 @@ bool DummyEntity::Init(const Vector2<float>& position, bool isRectangle)
     childDummy.reset(NewZeroed<DummyEntity>());
     if (childDummy == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "DummyEntity" << std::endl;
+        ReportFailedAllocation("DummyEntity");
         return false;
     }
 

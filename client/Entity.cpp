@@ -1,11 +1,10 @@
 #include "Entity.h"
 
+#include "AllocationFailure.h"
 #include "CircleShape.h"
 #include "Managers/GameManager.h"
 #include "RectangleShape.h"
 #include "ZeroedAllocation.h"
-
-#include <iostream>
 
 namespace
 {
@@ -46,8 +45,7 @@ bool Entity::Init(const Vector2<float>& position, const Vector2<float>& size,
     shape.reset(NewZeroed<Vorn::RectangleShape>());
     if (shape == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Vorn::RectangleShape" << std::endl;
+        ReportFailedAllocation("Vorn::RectangleShape");
         return false;
     }
     shape->Init(position, size);
@@ -65,8 +63,7 @@ bool Entity::Init(const Vector2<float>& position, float radius, const sf::Color&
     shape.reset(NewZeroed<Vorn::CircleShape>());
     if (shape == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Vorn::CircleShape" << std::endl;
+        ReportFailedAllocation("Vorn::CircleShape");
         return false;
     }
     shape->Init(position, radius);

@@ -1,5 +1,6 @@
 #include "GameObject.h"
 
+#include "AllocationFailure.h"
 #include "CircleCollider.h"
 #include "MiscUtils.h"
 #include "NetworkingComponentClient.h"
@@ -7,7 +8,6 @@
 #include "ZeroedAllocation.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace
 {
@@ -41,8 +41,7 @@ bool GameObject::Init(const Vector2<float>& position, const Vector2<float>& size
     collider.reset(NewZeroed<RectangleCollider>());
     if (collider == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "RectangleCollider" << std::endl;
+        ReportFailedAllocation("RectangleCollider");
         return false;
     }
     collider->Init(this, CollisionResponse::Passive);
@@ -59,8 +58,7 @@ bool GameObject::Init(const Vector2<float>& position, float radius, const sf::Co
     collider.reset(NewZeroed<CircleCollider>());
     if (collider == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "CircleCollider" << std::endl;
+        ReportFailedAllocation("CircleCollider");
         return false;
     }
     collider->Init(this, CollisionResponse::Passive);

@@ -1,5 +1,6 @@
 #include "Player.h"
 
+#include "AllocationFailure.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
@@ -97,8 +98,7 @@ void Player::Shoot()
     Projectile* projectile = NewZeroed<Projectile>();
     if (projectile == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Projectile" << std::endl;
+        ReportFailedAllocation("Projectile");
         return;
     }
     const Vector2<float> spawnPosition = playerPosition + direction * kProjectileSpawnDistance;

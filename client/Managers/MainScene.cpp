@@ -1,5 +1,6 @@
 #include "Managers/MainScene.h"
 
+#include "AllocationFailure.h"
 #include "Camera.h"
 #include "Managers/GameManager.h"
 #include "Player.h"
@@ -24,8 +25,7 @@ void MainScene::Init(GameManager* manager)
     Player* player = NewZeroed<Player>();
     if (player == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Player" << std::endl;
+        ReportFailedAllocation("Player");
         return;
     }
     player->Init();
@@ -35,8 +35,7 @@ void MainScene::Init(GameManager* manager)
     Camera* camera = NewZeroed<Camera>();
     if (camera == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Camera" << std::endl;
+        ReportFailedAllocation("Camera");
         return;
     }
     camera->Init(player);
