@@ -15,8 +15,8 @@ template <typename T> struct Vector2
     T x;
     T y;
 
-    Vector2() : x(0), y(0) {}
-    Vector2(T x, T y) : x(x), y(y) {}
+    constexpr Vector2() : x(0), y(0) {}
+    constexpr Vector2(T x, T y) : x(x), y(y) {}
 
     Vector2 operator+(const Vector2& other) const { return Vector2(x + other.x, y + other.y); }
     Vector2 operator+(T scalar) const { return Vector2(x + scalar, y + scalar); }
