@@ -1,6 +1,7 @@
 #include "CircleShape.h"
 
 #include "AllocationFailure.h"
+#include "CenterAnchor.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -34,7 +35,7 @@ bool Vorn::CircleShape::Init(const Vector2<float>& position, float radius)
         ReportFailedAllocation("sf::CircleShape(radius)");
         return false;
     }
-    SetPosition(position, Vector2<float>(0.5f, 0.5f));
+    SetPosition(position, kCenterAnchor);
     SetRadius(radius);
     isInitialized = true;
     return true;

@@ -1,6 +1,7 @@
 #include "ClientPacketHandler.h"
 
 #include "AllocationFailure.h"
+#include "CenterAnchor.h"
 #include "GameObject.h"
 #include "LogsManager.h"
 #include "Managers/GameManager.h"
@@ -19,7 +20,6 @@
 // localEntities is shared with the main thread under entitiesMutex.
 namespace
 {
-const Vector2<float> kCentre(0.5f, 0.5f);
 const Vector2<float> kNewcomerPosition(100.0f, 100.0f);
 constexpr float kAvatarRadius = 20.0f;
 
@@ -91,8 +91,8 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     if (known != entities.end())
     {
         GameObject* avatar = known->second;
-        GameManager::GetInstance()->PostToMainThread([avatar, position]
-                                                     { avatar->SetPosition(position, kCentre); });
+        GameManager::GetInstance()->PostToMainThread(
+            [avatar, position] { avatar->SetPosition(position, kCenterAnchor); });
         return;
     }
     // A player first seen moving appears where it says it is, not on the

@@ -13,7 +13,7 @@
 
 namespace
 {
-const Vector2<float> kCenter(100.0f, 100.0f);
+const Vector2<float> kSpawnCenter(100.0f, 100.0f);
 const Vector2<float> kRectangleSize(10.0f, 10.0f);
 const float kCircleRadius = 20.0f;
 const sf::Color kFillColor(255, 255, 0, 255);
@@ -59,11 +59,11 @@ bool DummyEntity::Init(const Vector2<float>& position, bool isRectangle)
     // The result is not needed: a refused Init leaves the body made earlier.
     if (isRectangle)
     {
-        GameObject::Init(kCenter, kRectangleSize, kFillColor);
+        GameObject::Init(kSpawnCenter, kRectangleSize, kFillColor);
     }
     else
     {
-        GameObject::Init(kCenter, kCircleRadius, kFillColor);
+        GameObject::Init(kSpawnCenter, kCircleRadius, kFillColor);
     }
     if (GetCollider() != nullptr)
     {

@@ -1,15 +1,11 @@
 #include "Entity.h"
 
 #include "AllocationFailure.h"
+#include "CenterAnchor.h"
 #include "CircleShape.h"
 #include "Managers/GameManager.h"
 #include "RectangleShape.h"
 #include "ZeroedAllocation.h"
-
-namespace
-{
-const Vector2<float> kCenter(0.5f, 0.5f);
-}
 
 Entity::Entity() : markedForDestroy(false), isInitialized(false), isMoving(false), speed(0.0f)
 {
@@ -78,9 +74,9 @@ void Entity::Update(float)
     {
         return;
     }
-    const Vector2<float> center = GetPosition(kCenter);
+    const Vector2<float> center = GetPosition(kCenterAnchor);
     const Vector2<float> step = velocity * GameManager::GetInstance()->GetDeltaTime();
-    SetPosition(center + step, kCenter);
+    SetPosition(center + step, kCenterAnchor);
 }
 
 void Entity::Draw(sf::RenderWindow* window)

@@ -1,6 +1,7 @@
 #include "Player.h"
 
 #include "AllocationFailure.h"
+#include "CenterAnchor.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-const Vector2<float> kCenter(0.5f, 0.5f);
 const Vector2<float> kSpawnCenter(100.0f, 100.0f);
 constexpr float kRadius = 20.0f;
 constexpr float kSpeed = 200.0f;
@@ -88,7 +88,7 @@ void Player::Shoot()
     {
         return;
     }
-    const Vector2<float> playerPosition = GetPosition(kCenter);
+    const Vector2<float> playerPosition = GetPosition(kCenterAnchor);
     const sf::Vector2i mousePos = sf::Mouse::getPosition(*window);
     const sf::Vector2f mouseWorldPos = window->mapPixelToCoords(mousePos);
     Vector2<float> mouseWorldPosConverted;
@@ -119,5 +119,5 @@ void Player::SetRandomPosition(float maxX, float maxY)
     const int second = std::rand();
     const float x = static_cast<float>(first % static_cast<int>(maxX));
     const float y = static_cast<float>(second % static_cast<int>(maxY));
-    SetPosition(Vector2<float>(x, y), kCenter);
+    SetPosition(Vector2<float>(x, y), kCenterAnchor);
 }

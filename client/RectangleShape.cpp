@@ -1,6 +1,7 @@
 #include "RectangleShape.h"
 
 #include "AllocationFailure.h"
+#include "CenterAnchor.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -34,7 +35,7 @@ bool Vorn::RectangleShape::Init(const Vector2<float>& position, const Vector2<fl
         ReportFailedAllocation("sf::RectangleShape(size)");
         return false;
     }
-    SetPosition(position, Vector2<float>(0.5f, 0.5f));
+    SetPosition(position, kCenterAnchor);
     SetSize(size);
     isInitialized = true;
     return true;

@@ -2,6 +2,7 @@
 
 #include "AllocationFailure.h"
 #include "Camera.h"
+#include "CenterAnchor.h"
 #include "Managers/GameManager.h"
 #include "Player.h"
 #include "ZeroedAllocation.h"
@@ -39,6 +40,6 @@ void MainScene::Init(GameManager* manager)
         return;
     }
     camera->Init(player);
-    camera->SetCameraPosition(player->GetPosition(Vector2<float>(0.5f, 0.5f)));
+    camera->SetCameraPosition(player->GetPosition(kCenterAnchor));
     gameManager->SpawnGameObject(camera);
 }
