@@ -2,6 +2,7 @@
 
 #include "CenterAnchor.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
 namespace

@@ -9,6 +9,8 @@
 #include "Packet.h"
 #include "ZeroedAllocation.h"
 
+#include <SFML/Graphics/Color.hpp>
+
 #include <iostream>
 #include <mutex>
 #include <string>

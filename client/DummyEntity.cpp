@@ -7,6 +7,7 @@
 #include "MovementKeys.h"
 #include "ZeroedAllocation.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include <iostream>

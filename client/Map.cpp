@@ -4,6 +4,7 @@
 #include "CircleShape.h"
 #include "ZeroedAllocation.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include <iostream>

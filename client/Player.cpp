@@ -9,6 +9,7 @@
 #include "Projectile.h"
 #include "ZeroedAllocation.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Mouse.hpp>
 

@@ -2,6 +2,8 @@
 
 #include "CenterAnchor.h"
 
+#include <SFML/Graphics/Color.hpp>
+
 namespace
 {
 constexpr float kRadius = 5.0f;

@@ -7,6 +7,7 @@
 #include "Managers/MainScene.h"
 #include "Platform/PlatformClock.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
 
