@@ -4,6 +4,7 @@
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformKeys.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,10 +1,12 @@
 #include "Camera.h"
 
+#include "CenterAnchor.h"
+
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
 namespace
 {
-const Vector2<float> kCenter(0.5f, 0.5f);
 const Vector2<float> kViewSize(800.0f, 600.0f);
 } // namespace
 
@@ -30,7 +32,7 @@ bool Camera::Init(Entity* target)
         return false;
     }
     targetEntity = target;
-    const Vector2<float> targetCenter = target->GetPosition(kCenter);
+    const Vector2<float> targetCenter = target->GetPosition(kCenterAnchor);
     GameObject::Init(targetCenter, 0.0f, sf::Color(255, 255, 0, 255));
     view.setSize(kViewSize.ToSfVector());
     view.setCenter(targetCenter.ToSfVector());
@@ -43,7 +45,7 @@ void Camera::Update(float deltaTime)
     GameObject::Update(deltaTime);
     if (targetEntity != nullptr)
     {
-        cameraPosition = targetEntity->GetPosition(kCenter);
+        cameraPosition = targetEntity->GetPosition(kCenterAnchor);
         view.setCenter(cameraPosition.ToSfVector());
     }
 }

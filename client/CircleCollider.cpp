@@ -1,5 +1,6 @@
 #include "CircleCollider.h"
 
+#include "CenterAnchor.h"
 #include "Entity.h"
 #include "RectangleCollider.h"
 
@@ -81,5 +82,5 @@ void CircleCollider::Draw(sf::RenderWindow* window)
 
 void CircleCollider::UpdatePosition()
 {
-    position = parent->GetPosition(Vector2<float>(0.5f, 0.5f));
+    position = parent->GetPosition(kCenterAnchor);
 }

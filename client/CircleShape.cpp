@@ -1,8 +1,10 @@
 #include "CircleShape.h"
 
+#include "AllocationFailure.h"
+#include "CenterAnchor.h"
+
 #include <SFML/Graphics/RenderWindow.hpp>
 
-#include <iostream>
 #include <new>
 
 Vorn::CircleShape::CircleShape() : isInitialized(false)
@@ -30,11 +32,10 @@ bool Vorn::CircleShape::Init(const Vector2<float>& position, float radius)
     sfShape.reset(new (std::nothrow) sf::CircleShape(radius, 30));
     if (sfShape == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "sf::CircleShape(radius)" << std::endl;
+        ReportFailedAllocation("sf::CircleShape(radius)");
         return false;
     }
-    SetPosition(position, Vector2<float>(0.5f, 0.5f));
+    SetPosition(position, kCenterAnchor);
     SetRadius(radius);
     isInitialized = true;
     return true;

@@ -1,11 +1,15 @@
 #include "ClientPacketHandler.h"
 
+#include "AllocationFailure.h"
+#include "CenterAnchor.h"
 #include "GameObject.h"
 #include "LogsManager.h"
 #include "Managers/GameManager.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
 #include "ZeroedAllocation.h"
+
+#include <SFML/Graphics/Color.hpp>
 
 #include <iostream>
 #include <mutex>
@@ -18,7 +22,6 @@
 // localEntities is shared with the main thread under entitiesMutex.
 namespace
 {
-const Vector2<float> kCentre(0.5f, 0.5f);
 const Vector2<float> kNewcomerPosition(100.0f, 100.0f);
 constexpr float kAvatarRadius = 20.0f;
 
@@ -37,7 +40,7 @@ GameObject* CreateAvatar(const Vector2<float>& position)
     GameObject* avatar = NewZeroed<GameObject>();
     if (avatar == nullptr)
     {
-        std::cerr << "Failed to allocate memory for GameObject" << std::endl;
+        ReportFailedAllocation("GameObject");
         return nullptr;
     }
     avatar->Init(position, kAvatarRadius, sf::Color(255, 0, 0, 255));
@@ -90,8 +93,8 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     if (known != entities.end())
     {
         GameObject* avatar = known->second;
-        GameManager::GetInstance()->PostToMainThread([avatar, position]
-                                                     { avatar->SetPosition(position, kCentre); });
+        GameManager::GetInstance()->PostToMainThread(
+            [avatar, position] { avatar->SetPosition(position, kCenterAnchor); });
         return;
     }
     // A player first seen moving appears where it says it is, not on the

@@ -3,7 +3,23 @@
 #include "CircleCollider.h"
 #include "RectangleCollider.h"
 
+#include <algorithm>
 #include <iostream>
+
+namespace
+{
+// std::clamp tests the near edge first, then the far one, so a NaN anywhere
+// gives what the search always gave. It requires near <= far, though, and a
+// negative size breaks that: there the near edge still wins, as it always has.
+float NearestOnSpan(float value, float nearEdge, float farEdge)
+{
+    if (farEdge < nearEdge)
+    {
+        return value < nearEdge ? nearEdge : std::min(value, farEdge);
+    }
+    return std::clamp(value, nearEdge, farEdge);
+}
+} // namespace
 
 Collider::Collider()
     : isInitialized(false), debugDraw(false), debugMargin(0.0f), debugColor(0, 0, 0, 0),
@@ -92,31 +108,8 @@ bool Collider::CircleAgainstRectangle(CircleCollider* circle, RectangleCollider*
     const Vector2<float> topLeft = rectangle->GetPosition();
     const Vector2<float> bottomRight = topLeft + rectangle->GetSize();
 
-    Vector2<float> nearestRecPoint;
-    if (topLeft.x > center.x)
-    {
-        nearestRecPoint.x = topLeft.x;
-    }
-    else if (center.x > bottomRight.x)
-    {
-        nearestRecPoint.x = bottomRight.x;
-    }
-    else
-    {
-        nearestRecPoint.x = center.x;
-    }
-    if (topLeft.y > center.y)
-    {
-        nearestRecPoint.y = topLeft.y;
-    }
-    else if (center.y > bottomRight.y)
-    {
-        nearestRecPoint.y = bottomRight.y;
-    }
-    else
-    {
-        nearestRecPoint.y = center.y;
-    }
+    const Vector2<float> nearestRecPoint(NearestOnSpan(center.x, topLeft.x, bottomRight.x),
+                                         NearestOnSpan(center.y, topLeft.y, bottomRight.y));
 
     const double squaredDistance = center.SquaredDistance(nearestRecPoint);
     const double radius = static_cast<double>(circle->GetRadius());

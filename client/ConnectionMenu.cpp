@@ -1,6 +1,15 @@
 #include "ConnectionMenu.h"
 
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Rect.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/System/Vector2.hpp>
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/Keyboard.hpp>
+#include <SFML/Window/Mouse.hpp>
+
 #include <iostream>
+#include <locale>
 
 #ifndef ZENTROFA_FONT_PATH
 #error "ZENTROFA_FONT_PATH must name the menu's font file"

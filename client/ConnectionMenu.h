@@ -1,8 +1,17 @@
 #pragma once
 
-#include <SFML/Graphics.hpp>
+#include <SFML/Config.hpp>
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/System/String.hpp>
 
 #include <string>
+
+namespace sf
+{
+class RenderWindow;
+}
 
 // Text-entry screen for a pseudonym, a server address and a port, confirmed
 // with Enter. It only edits the three texts; the owner of the window drives it

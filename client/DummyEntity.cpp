@@ -1,18 +1,20 @@
 #include "DummyEntity.h"
 
+#include "AllocationFailure.h"
 #include "Collider.h"
 #include "GameWindow.h"
 #include "Managers/InputsManager.h"
 #include "MovementKeys.h"
 #include "ZeroedAllocation.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include <iostream>
 
 namespace
 {
-const Vector2<float> kCenter(100.0f, 100.0f);
+const Vector2<float> kSpawnCenter(100.0f, 100.0f);
 const Vector2<float> kRectangleSize(10.0f, 10.0f);
 const float kCircleRadius = 20.0f;
 const sf::Color kFillColor(255, 255, 0, 255);
@@ -58,11 +60,11 @@ bool DummyEntity::Init(const Vector2<float>& position, bool isRectangle)
     // The result is not needed: a refused Init leaves the body made earlier.
     if (isRectangle)
     {
-        GameObject::Init(kCenter, kRectangleSize, kFillColor);
+        GameObject::Init(kSpawnCenter, kRectangleSize, kFillColor);
     }
     else
     {
-        GameObject::Init(kCenter, kCircleRadius, kFillColor);
+        GameObject::Init(kSpawnCenter, kCircleRadius, kFillColor);
     }
     if (GetCollider() != nullptr)
     {
@@ -93,8 +95,7 @@ bool DummyEntity::Init(const Vector2<float>& position, bool isRectangle)
     childDummy.reset(NewZeroed<DummyEntity>());
     if (childDummy == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "DummyEntity" << std::endl;
+        ReportFailedAllocation("DummyEntity");
         return false;
     }
 

@@ -1,16 +1,11 @@
 #include "Entity.h"
 
+#include "AllocationFailure.h"
+#include "CenterAnchor.h"
 #include "CircleShape.h"
 #include "Managers/GameManager.h"
 #include "RectangleShape.h"
 #include "ZeroedAllocation.h"
-
-#include <iostream>
-
-namespace
-{
-const Vector2<float> kCenter(0.5f, 0.5f);
-}
 
 Entity::Entity() : markedForDestroy(false), isInitialized(false), isMoving(false), speed(0.0f)
 {
@@ -46,8 +41,7 @@ bool Entity::Init(const Vector2<float>& position, const Vector2<float>& size,
     shape.reset(NewZeroed<Vorn::RectangleShape>());
     if (shape == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Vorn::RectangleShape" << std::endl;
+        ReportFailedAllocation("Vorn::RectangleShape");
         return false;
     }
     shape->Init(position, size);
@@ -65,8 +59,7 @@ bool Entity::Init(const Vector2<float>& position, float radius, const sf::Color&
     shape.reset(NewZeroed<Vorn::CircleShape>());
     if (shape == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Vorn::CircleShape" << std::endl;
+        ReportFailedAllocation("Vorn::CircleShape");
         return false;
     }
     shape->Init(position, radius);
@@ -81,9 +74,9 @@ void Entity::Update(float)
     {
         return;
     }
-    const Vector2<float> center = GetPosition(kCenter);
+    const Vector2<float> center = GetPosition(kCenterAnchor);
     const Vector2<float> step = velocity * GameManager::GetInstance()->GetDeltaTime();
-    SetPosition(center + step, kCenter);
+    SetPosition(center + step, kCenterAnchor);
 }
 
 void Entity::Draw(sf::RenderWindow* window)

@@ -2,14 +2,13 @@
 
 #include "Vector2.h"
 
-#include <SFML/Graphics/Color.hpp>
-
 #include <memory>
 
 namespace sf
 {
+class Color;
 class RenderWindow;
-}
+} // namespace sf
 
 namespace Vorn
 {

@@ -1,5 +1,7 @@
 #include "GameObject.h"
 
+#include "AllocationFailure.h"
+#include "CenterAnchor.h"
 #include "CircleCollider.h"
 #include "MiscUtils.h"
 #include "NetworkingComponentClient.h"
@@ -7,12 +9,6 @@
 #include "ZeroedAllocation.h"
 
 #include <cmath>
-#include <iostream>
-
-namespace
-{
-const Vector2<float> kCenter(0.5f, 0.5f);
-}
 
 GameObject::GameObject() : isInitialized(false), hasCollided(false)
 {
@@ -41,8 +37,7 @@ bool GameObject::Init(const Vector2<float>& position, const Vector2<float>& size
     collider.reset(NewZeroed<RectangleCollider>());
     if (collider == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "RectangleCollider" << std::endl;
+        ReportFailedAllocation("RectangleCollider");
         return false;
     }
     collider->Init(this, CollisionResponse::Passive);
@@ -59,8 +54,7 @@ bool GameObject::Init(const Vector2<float>& position, float radius, const sf::Co
     collider.reset(NewZeroed<CircleCollider>());
     if (collider == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "CircleCollider" << std::endl;
+        ReportFailedAllocation("CircleCollider");
         return false;
     }
     collider->Init(this, CollisionResponse::Passive);
@@ -87,7 +81,7 @@ void GameObject::SetPosition(float x, float y, const Vector2<float>& origin)
 {
     if (!hasCollided)
     {
-        previousPosition = GetPosition(kCenter);
+        previousPosition = GetPosition(kCenterAnchor);
     }
     Entity::SetPosition(x, y, origin);
 
@@ -96,7 +90,7 @@ void GameObject::SetPosition(float x, float y, const Vector2<float>& origin)
     NetworkingComponentClient positionReport;
     positionReport.Init(0, NetworkProtocol::UDP);
     positionReport.Setup("127.0.0.1", 15000);
-    positionReport.SendPlayerPosition(GetPosition(kCenter), this);
+    positionReport.SendPlayerPosition(GetPosition(kCenterAnchor), this);
 
     if (collider != nullptr)
     {
@@ -134,7 +128,7 @@ void GameObject::OnCollision(GameObject*, const Vector2<float>& collisionNormal)
     {
         return;
     }
-    const Vector2<float> center = GetPosition(kCenter);
+    const Vector2<float> center = GetPosition(kCenterAnchor);
     // Stepping back is only a way out when the last move went into the
     // obstacle. A move away from something the object already overlaps (it
     // stood on it when it spawned, or it was just spawned on top of it) goes
@@ -146,7 +140,7 @@ void GameObject::OnCollision(GameObject*, const Vector2<float>& collisionNormal)
     }
     const Vector2<float> t(std::fabs(collisionNormal.x), std::fabs(collisionNormal.y));
     const Vector2<float> target = MiscUtils::Lerp(center, previousPosition, t);
-    SetPosition(target, kCenter);
+    SetPosition(target, kCenterAnchor);
 }
 
 bool GameObject::CanCollideWith(const GameObject*) const

@@ -1,8 +1,10 @@
 #include "Map.h"
 
+#include "CenterAnchor.h"
 #include "CircleShape.h"
 #include "ZeroedAllocation.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include <iostream>
@@ -17,7 +19,6 @@ const Vector2<float> kMinimapPosition(50.0f, 50.0f);
 const float kPlayerMarkerRadius = 5.0f;
 const sf::Color kPlayerMarkerColor(255, 255, 255, 255);
 const Vector2<float> kTopLeft(0.0f, 0.0f);
-const Vector2<float> kCenter(0.5f, 0.5f);
 
 struct BorderPlan
 {
@@ -147,7 +148,8 @@ void Map::DrawMinimap(sf::RenderWindow* window, const Vector2<float>& playerPosi
     for (const std::unique_ptr<Vorn::RectangleShape>& border : borders)
     {
         const Vector2<float> newSize = border->GetSize() * scale;
-        const Vector2<float> newCenter = border->GetPosition(kCenter) * scale + minimapPosition;
+        const Vector2<float> newCenter =
+            border->GetPosition(kCenterAnchor) * scale + minimapPosition;
         sf::RectangleShape scaledBorder(newSize.ToSfVector());
         scaledBorder.setOrigin((newSize * 0.5f).ToSfVector());
         scaledBorder.setPosition(newCenter.ToSfVector());

@@ -1,5 +1,7 @@
 #include "Player.h"
 
+#include "AllocationFailure.h"
+#include "CenterAnchor.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
@@ -7,6 +9,7 @@
 #include "Projectile.h"
 #include "ZeroedAllocation.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Mouse.hpp>
 
@@ -15,7 +18,6 @@
 
 namespace
 {
-const Vector2<float> kCenter(0.5f, 0.5f);
 const Vector2<float> kSpawnCenter(100.0f, 100.0f);
 constexpr float kRadius = 20.0f;
 constexpr float kSpeed = 200.0f;
@@ -87,7 +89,7 @@ void Player::Shoot()
     {
         return;
     }
-    const Vector2<float> playerPosition = GetPosition(kCenter);
+    const Vector2<float> playerPosition = GetPosition(kCenterAnchor);
     const sf::Vector2i mousePos = sf::Mouse::getPosition(*window);
     const sf::Vector2f mouseWorldPos = window->mapPixelToCoords(mousePos);
     Vector2<float> mouseWorldPosConverted;
@@ -97,8 +99,7 @@ void Player::Shoot()
     Projectile* projectile = NewZeroed<Projectile>();
     if (projectile == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Projectile" << std::endl;
+        ReportFailedAllocation("Projectile");
         return;
     }
     const Vector2<float> spawnPosition = playerPosition + direction * kProjectileSpawnDistance;
@@ -119,5 +120,5 @@ void Player::SetRandomPosition(float maxX, float maxY)
     const int second = std::rand();
     const float x = static_cast<float>(first % static_cast<int>(maxX));
     const float y = static_cast<float>(second % static_cast<int>(maxY));
-    SetPosition(Vector2<float>(x, y), kCenter);
+    SetPosition(Vector2<float>(x, y), kCenterAnchor);
 }

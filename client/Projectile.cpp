@@ -1,8 +1,11 @@
 #include "Projectile.h"
 
+#include "CenterAnchor.h"
+
+#include <SFML/Graphics/Color.hpp>
+
 namespace
 {
-const Vector2<float> kCenter(0.5f, 0.5f);
 constexpr float kRadius = 5.0f;
 } // namespace
 
@@ -51,8 +54,8 @@ void Projectile::Update(float deltaTime)
         Destroy();
     }
     const Vector2<float> newPosition =
-        GetPosition(kCenter) + (direction * projectileSpeed) * deltaTime;
-    SetPosition(newPosition, kCenter);
+        GetPosition(kCenterAnchor) + (direction * projectileSpeed) * deltaTime;
+    SetPosition(newPosition, kCenterAnchor);
 }
 
 void Projectile::Draw(sf::RenderWindow* window)

@@ -1,8 +1,10 @@
 #include "RectangleShape.h"
 
+#include "AllocationFailure.h"
+#include "CenterAnchor.h"
+
 #include <SFML/Graphics/RenderWindow.hpp>
 
-#include <iostream>
 #include <new>
 
 Vorn::RectangleShape::RectangleShape() : isInitialized(false)
@@ -30,11 +32,10 @@ bool Vorn::RectangleShape::Init(const Vector2<float>& position, const Vector2<fl
     sfShape.reset(new (std::nothrow) sf::RectangleShape(size.ToSfVector()));
     if (sfShape == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "sf::RectangleShape(size)" << std::endl;
+        ReportFailedAllocation("sf::RectangleShape(size)");
         return false;
     }
-    SetPosition(position, Vector2<float>(0.5f, 0.5f));
+    SetPosition(position, kCenterAnchor);
     SetSize(size);
     isInitialized = true;
     return true;

@@ -1,6 +1,7 @@
 #include "Shape.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Shape.hpp>
 
 #include <iostream>
 

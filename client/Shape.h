@@ -2,15 +2,14 @@
 
 #include "Vector2.h"
 
-#include <SFML/Graphics/Color.hpp>
-#include <SFML/Graphics/Shape.hpp>
-
 #include <cstddef>
 
 namespace sf
 {
+class Color;
 class RenderWindow;
-}
+class Shape;
+} // namespace sf
 
 namespace Vorn
 {

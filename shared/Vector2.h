@@ -3,10 +3,14 @@
 #include <SFML/System/Vector2.hpp>
 
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <ostream>
 #include <string>
+
+// Out of line, so that this header, included nearly everywhere, does not pull
+// in the standard streams and their start-up object. Writes to std::cout, with
+// no line end: the caller's next output completes the line.
+void WarnVector2DivisionByZero();
 
 // Two-component value type of every position, size, velocity and normal. The
 // packet record embeds Vector2<float> as two floats, x first, nothing after.
@@ -15,8 +19,8 @@ template <typename T> struct Vector2
     T x;
     T y;
 
-    Vector2() : x(0), y(0) {}
-    Vector2(T x, T y) : x(x), y(y) {}
+    constexpr Vector2() : x(0), y(0) {}
+    constexpr Vector2(T x, T y) : x(x), y(y) {}
 
     Vector2 operator+(const Vector2& other) const { return Vector2(x + other.x, y + other.y); }
     Vector2 operator+(T scalar) const { return Vector2(x + scalar, y + scalar); }
@@ -30,7 +34,7 @@ template <typename T> struct Vector2
     {
         if (scalar == 0)
         {
-            std::cout << "Vector2<T>(/) WARNING: Division by zero! Result: ";
+            WarnVector2DivisionByZero();
             // Parenthesised so that a Windows max macro cannot expand here.
             return Vector2((std::numeric_limits<T>::max)(), (std::numeric_limits<T>::max)());
         }

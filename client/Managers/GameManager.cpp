@@ -7,6 +7,7 @@
 #include "Managers/MainScene.h"
 #include "Platform/PlatformClock.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
 
@@ -164,35 +165,7 @@ void GameManager::Update()
         GameObject* obj = *it;
         inputs->PollKeys();
         obj->Update(deltaTime);
-
-        // Each unordered pair once per frame, tested by the earlier object
-        // unless it is Passive; two Passive colliders are never tested.
-        Collider* a = obj->GetCollider();
-        for (auto otherIt = std::next(it); otherIt != gameObjects.end(); ++otherIt)
-        {
-            GameObject* other = *otherIt;
-            if (!obj->CanCollideWith(other) || !other->CanCollideWith(obj))
-            {
-                continue;
-            }
-            Collider* b = other->GetCollider();
-            if (a->GetResponse() != CollisionResponse::Passive)
-            {
-                if (a->CheckCollision(b))
-                {
-                    obj->OnCollision(other, b->GetNormal());
-                    if (b->GetResponse() != CollisionResponse::Passive)
-                    {
-                        other->OnCollision(obj, a->GetNormal());
-                    }
-                }
-            }
-            else if (b->GetResponse() != CollisionResponse::Passive && b->CheckCollision(a))
-            {
-                other->OnCollision(obj, a->GetNormal());
-            }
-        }
-
+        CollideWithLaterObjects(it);
         if (obj->IsMarkedForDestroy())
         {
             DestroyGameObject(obj);
@@ -209,6 +182,36 @@ void GameManager::Update()
         delete gameObject;
     }
     gameObjectsToDestroy.clear();
+}
+
+void GameManager::CollideWithLaterObjects(std::list<GameObject*>::const_iterator it)
+{
+    GameObject* obj = *it;
+    Collider* a = obj->GetCollider();
+    for (auto otherIt = std::next(it); otherIt != gameObjects.end(); ++otherIt)
+    {
+        GameObject* other = *otherIt;
+        if (!obj->CanCollideWith(other) || !other->CanCollideWith(obj))
+        {
+            continue;
+        }
+        Collider* b = other->GetCollider();
+        if (a->GetResponse() != CollisionResponse::Passive)
+        {
+            if (a->CheckCollision(b))
+            {
+                obj->OnCollision(other, b->GetNormal());
+                if (b->GetResponse() != CollisionResponse::Passive)
+                {
+                    other->OnCollision(obj, a->GetNormal());
+                }
+            }
+        }
+        else if (b->GetResponse() != CollisionResponse::Passive && b->CheckCollision(a))
+        {
+            other->OnCollision(obj, a->GetNormal());
+        }
+    }
 }
 
 void GameManager::HandleEvents()

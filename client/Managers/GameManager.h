@@ -61,6 +61,9 @@ public:
 private:
     GameManager();
     void RunMainThreadTasks();
+    // Each unordered pair is tested once per frame, by the earlier object
+    // unless it is Passive; two Passive colliders are never tested.
+    void CollideWithLaterObjects(std::list<GameObject*>::const_iterator it);
 
     bool isInitialized;
     sf::RenderWindow* window;

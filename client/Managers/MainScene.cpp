@@ -1,6 +1,8 @@
 #include "Managers/MainScene.h"
 
+#include "AllocationFailure.h"
 #include "Camera.h"
+#include "CenterAnchor.h"
 #include "Managers/GameManager.h"
 #include "Player.h"
 #include "ZeroedAllocation.h"
@@ -24,8 +26,7 @@ void MainScene::Init(GameManager* manager)
     Player* player = NewZeroed<Player>();
     if (player == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Player" << std::endl;
+        ReportFailedAllocation("Player");
         return;
     }
     player->Init();
@@ -35,11 +36,10 @@ void MainScene::Init(GameManager* manager)
     Camera* camera = NewZeroed<Camera>();
     if (camera == nullptr)
     {
-        std::cerr << "Failed to allocate memory for "
-                  << "Camera" << std::endl;
+        ReportFailedAllocation("Camera");
         return;
     }
     camera->Init(player);
-    camera->SetCameraPosition(player->GetPosition(Vector2<float>(0.5f, 0.5f)));
+    camera->SetCameraPosition(player->GetPosition(kCenterAnchor));
     gameManager->SpawnGameObject(camera);
 }

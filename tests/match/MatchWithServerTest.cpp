@@ -9,6 +9,7 @@
 #include "TestProcess.h"
 #include "UdpTestSocket.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdint>
