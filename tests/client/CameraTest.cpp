@@ -1,6 +1,7 @@
 #include "Camera.h"
 #include "PositionChecks.h"
 
+#include <SFML/Graphics/Color.hpp>
 #include <gtest/gtest.h>
 
 TEST(CameraTest, InitNeedsATargetAndRunsOnce)

@@ -3,6 +3,7 @@
 #include "TestProcess.h"
 #include "WindowFrameTest.h"
 
+#include <SFML/Window/Event.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>
