@@ -3,10 +3,15 @@
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformThread.h"
 #include "ProgramSettings.h"
+#include "ServerOptions.h"
+#include "ServerSettings.h"
+
+#include <iostream>
+#include <string>
 
 namespace
 {
-ProgramSettings ServerSettings()
+ProgramSettings ServerProgramSettings()
 {
     ProgramSettings settings;
 #ifdef _WIN32
@@ -14,22 +19,37 @@ ProgramSettings ServerSettings()
 #else
     settings.programFolder = "/VornWorks/Zentrofa/Server/";
 #endif
-    // Each packet the server sends carries the id of the temporary component
-    // that sends it; the server receives on its own component only.
+    // A client component built here carries the id it is given; the server
+    // receives on its own component only.
     settings.perComponentClientID = true;
     settings.handleClientPacket = nullptr;
     return settings;
 }
 
-int ServerMain()
+int ServerMain(int count, const char* const* arguments)
 {
-    ProgramSettings::Set(ServerSettings());
-    Platform::OpenConsole();
+    ProgramSettings::Set(ServerProgramSettings());
+    ServerSettings settings;
+    std::string message;
+    const ServerOptions::Outcome outcome =
+        ServerOptions::Parse(count, arguments, settings, message);
 
-    NetworkingComponentServer server;
+    Platform::OpenConsole();
+    if (outcome == ServerOptions::Outcome::Help)
+    {
+        std::cout << ServerOptions::Usage();
+        return 0;
+    }
+    if (outcome == ServerOptions::Outcome::Error)
+    {
+        std::cerr << message << std::endl;
+        return 2;
+    }
+
+    NetworkingComponentServer server(settings);
     // A server that cannot serve (the port is taken, for example) must not
     // look alive: its component has said why, and it ends with a failure.
-    if (!server.Init(NetworkProtocol::UDP) || !server.Setup("127.0.0.1", 15000))
+    if (!server.Init(NetworkProtocol::UDP) || !server.Setup("127.0.0.1", settings.port))
     {
         return 1;
     }
@@ -44,15 +64,18 @@ int ServerMain()
 } // namespace
 
 #ifdef _WIN32
-// The graphical subsystem's entry point; its arguments are not used.
+#include <cstdlib>
+
+// The graphical subsystem's entry point; the command line comes from the C
+// runtime's copy of it.
 struct HINSTANCE__;
 int __stdcall WinMain(HINSTANCE__*, HINSTANCE__*, char*, int)
 {
-    return ServerMain();
+    return ServerMain(__argc, __argv);
 }
 #else
-int main()
+int main(int argc, char** argv)
 {
-    return ServerMain();
+    return ServerMain(argc, argv);
 }
 #endif

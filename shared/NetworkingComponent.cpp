@@ -114,6 +114,30 @@ std::uint64_t Vorn::NetworkingComponent::ComputeChecksum(const void* data, int l
     return hash;
 }
 
+void Vorn::NetworkingComponent::StampPacket(Packet& packet, std::uint64_t clientID)
+{
+    packet.GetHeader().clientID = clientID;
+    packet.GetHeader().messageNumber = nextMessageNumber.load();
+    packet.StampChecksum();
+}
+
+bool Vorn::NetworkingComponent::SendStampedPacket(Platform::SocketHandle socket,
+                                                  const Packet& packet,
+                                                  const Platform::SocketAddress& to)
+{
+    const int sent = Platform::SocketSendTo(socket, packet.Bytes(), Packet::kWireSize, to);
+    if (sent < 1)
+    {
+        std::cerr << "NetworkingComponent(): Sending error with this code: "
+                  << Platform::SocketLastError() << std::endl;
+        return false;
+    }
+    ++nextMessageNumber;
+    std::cout << "NetworkingComponent(): Message of size " << Packet::kWireSize << " bytes sent."
+              << std::endl;
+    return true;
+}
+
 Vorn::NetworkingComponent* Vorn::NetworkingComponent::FindReceiver(Platform::SocketHandle socket)
 {
     const std::lock_guard<std::mutex> lock(receiversMutex);

@@ -37,6 +37,14 @@ public:
     // 64-bit FNV-1a; 0 for a null pointer or an empty range.
     static std::uint64_t ComputeChecksum(const void* data, int length);
 
+    // What every sent packet carries, whoever sends it: the given client id,
+    // the process's next message number and the checksum over the result.
+    static void StampPacket(Packet& packet, std::uint64_t clientID);
+    // Sends a stamped packet as one datagram and says how it went; only a
+    // packet that left moves the process's message number on.
+    static bool SendStampedPacket(Platform::SocketHandle socket, const Packet& packet,
+                                  const Platform::SocketAddress& to);
+
     Platform::SocketHandle GetSocket() const { return sock; }
     NetworkProtocol GetProtocol() const { return protocol; }
     int GetPort() const { return port; }

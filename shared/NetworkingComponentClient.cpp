@@ -120,25 +120,13 @@ void NetworkingComponentClient::SetTargetAddress(const Platform::SocketAddress& 
 
 bool NetworkingComponentClient::Send(Packet& packet)
 {
-    packet.GetHeader().clientID = clientID.load();
-    packet.GetHeader().messageNumber = nextMessageNumber.load();
-    packet.StampChecksum();
+    StampPacket(packet, clientID.load());
     if (protocol != NetworkProtocol::UDP)
     {
         std::cerr << "NetworkingComponent(): This function is not implemented: " << std::endl;
         return false;
     }
-    const int sent = Platform::SocketSendTo(sock, packet.Bytes(), Packet::kWireSize, targetAddress);
-    if (sent < 1)
-    {
-        std::cerr << "NetworkingComponent(): Sending error with this code: "
-                  << Platform::SocketLastError() << std::endl;
-        return false;
-    }
-    ++nextMessageNumber;
-    std::cout << "NetworkingComponent(): Message of size " << Packet::kWireSize << " bytes sent."
-              << std::endl;
-    return true;
+    return SendStampedPacket(sock, packet, targetAddress);
 }
 
 bool NetworkingComponentClient::StartReceiving()

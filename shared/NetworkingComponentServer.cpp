@@ -1,7 +1,7 @@
 #include "NetworkingComponentServer.h"
 
 #include "MiscUtils.h"
-#include "NetworkingComponentClient.h"
+#include "Platform/PlatformClock.h"
 #include "ThreadStruct.h"
 
 #include <cstring>
@@ -26,9 +26,12 @@ void* ArgumentFromHandle(Platform::SocketHandle socket)
 }
 } // namespace
 
-std::map<std::uint64_t, Platform::SocketAddress> NetworkingComponentServer::clients;
+NetworkingComponentServer::NetworkingComponentServer() : NetworkingComponentServer(ServerSettings())
+{
+}
 
-NetworkingComponentServer::NetworkingComponentServer()
+NetworkingComponentServer::NetworkingComponentServer(const ServerSettings& settings)
+    : settings(settings), clients(settings)
 {
     Uninit();
 }
@@ -41,7 +44,7 @@ NetworkingComponentServer::~NetworkingComponentServer()
 
 void NetworkingComponentServer::Uninit()
 {
-    clients.clear();
+    clients = ClientTable(settings);
     std::memset(&address, 0, sizeof(address));
     acceptThread = nullptr;
     isInitialized = false;
@@ -79,6 +82,10 @@ bool NetworkingComponentServer::Setup(const char* ipAddress, int port)
     }
     if (protocol != NetworkProtocol::TCP)
     {
+        // The receive thread wakes now and then to notice silences, and
+        // learns of clients whose port has closed from the socket itself.
+        Platform::SocketSetReceiveTimeout(sock, kWakeMilliseconds);
+        Platform::SocketReportUnreachable(sock);
         return StartReceiving();
     }
     if (!Listen())
@@ -165,116 +172,253 @@ void NetworkingComponentServer::AcceptLoop(void* listeningSocket)
 
 void NetworkingComponentServer::ReceiveLoop(void* threadStruct)
 {
-    RunReceiveLoop(
-        threadStruct,
-        [](const NetworkingComponent&, ThreadStruct& thread, ReceiveState& state, int length)
+    ThreadStruct& thread = *static_cast<ThreadStruct*>(threadStruct);
+    const Platform::SocketHandle socket = static_cast<Platform::SocketHandle>(thread.parameter);
+    // Only a server component registers a receive thread with this routine.
+    NetworkingComponentServer* owner =
+        static_cast<NetworkingComponentServer*>(FindReceiver(socket));
+    if (owner == nullptr)
+    {
+        return;
+    }
+    const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
+    while (!owner->IsStopRequested())
+    {
+        const int length =
+            Platform::SocketReceiveFrom(socket, state->buffer, kReceiveBufferSize, &state->from);
+        if (owner->IsStopRequested())
         {
-            if (!AcceptDatagram(thread, state, length, kCorrupted))
-            {
-                return;
-            }
-            switch (state.receivedPacket.GetHeader().messageType)
-            {
-            case MessageType::Hello:
-                HandleHello(thread, state);
-                break;
-            case MessageType::Disconnect:
-                HandleDisconnect(thread, state);
-                break;
-            case MessageType::PlayerPosition:
-                HandlePlayerPosition(thread, state);
-                break;
-            default:
-                std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
-                break;
-            }
-        });
+            return;
+        }
+        if (length < 0)
+        {
+            owner->HandleReceiveError(thread);
+        }
+        else
+        {
+            owner->HandleDatagram(thread, *state, length);
+        }
+        owner->TakeUnreachable(thread);
+        owner->ExpireSilent(thread);
+    }
+}
+
+void NetworkingComponentServer::HandleReceiveError(ThreadStruct& thread)
+{
+    (void)thread;
+    const int code = Platform::SocketLastError();
+    // Neither is a failure: the wake-up, and a closed port that
+    // TakeUnreachable deals with.
+    if (Platform::SocketErrorIsTimeout(code) || Platform::SocketErrorIsUnreachable(code))
+    {
+        return;
+    }
+    std::cout << "error" << code << std::endl;
+}
+
+void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveState& state,
+                                               int length)
+{
+    if (!AcceptDatagram(thread, state, length, kCorrupted))
+    {
+        return;
+    }
+    switch (state.receivedPacket.GetHeader().messageType)
+    {
+    case MessageType::Hello:
+        HandleHello(thread, state);
+        break;
+    case MessageType::Disconnect:
+        HandleDisconnect(thread, state);
+        break;
+    case MessageType::PlayerPosition:
+        HandlePlayerPosition(thread, state);
+        break;
+    default:
+        std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
+        break;
+    }
 }
 
 void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveState& state)
 {
     const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
-    if (clients.count(senderID) != 0)
+    const ClientTable::Greeting greeting =
+        clients.Greet(senderID, state.from, Platform::GetMilliseconds());
+    if (greeting == ClientTable::Greeting::Repeated || greeting == ClientTable::Greeting::Elsewhere)
     {
         WriteEvent(thread, "NetworkingComponentServer(): Client already connected.", false);
+        // Its Welcome may have been lost: the same one again, and nothing
+        // to the others, who know the player already.
+        if (greeting == ClientTable::Greeting::Repeated)
+        {
+            SendWelcome(clients.Find(senderID)->entityID, state.from);
+        }
         return;
     }
-    clients.insert({senderID, state.from});
+    if (greeting == ClientTable::Greeting::Full)
+    {
+        WriteEvent(thread, "NetworkingComponentServer(): Client table is full.", false);
+        return;
+    }
+    const std::uint32_t entityID = static_cast<std::uint32_t>(MiscUtils::GenerateRandomNumber());
+    clients.Add(senderID, state.from, entityID, Platform::GetMilliseconds());
     WriteEvent(thread, "NetworkingComponentServer(): Client connected.", false);
 
-    const std::uint32_t entityID = static_cast<std::uint32_t>(MiscUtils::GenerateRandomNumber());
-    for (const auto& [id, clientSock] : clients)
+    Packet newClientPacket;
+    newClientPacket.CopyFrom(state.receivedPacket.Bytes(), Packet::kWireSize);
+    newClientPacket.GetBody().playerUUID = senderID;
+    newClientPacket.GetBody().entityID = entityID;
+    for (const auto& [id, record] : clients.GetRecords())
     {
         (void)id;
-        SendCopy(state.receivedPacket, senderID, clientSock,
-                 [&](Packet& newClientPacket)
-                 {
-                     newClientPacket.GetBody().playerUUID = senderID;
-                     newClientPacket.GetBody().entityID = entityID;
-                 });
+        SendAs(newClientPacket, senderID, record.address);
     }
-
-    NetworkingComponentClient toClient;
-    toClient.Init(0, NetworkProtocol::UDP);
-    toClient.CreateSocket();
-    toClient.SetTargetAddress(state.from);
-    Packet responsePacket;
-    responsePacket.Init(1, MessageType::Welcome, "welcome", entityID);
-    toClient.Send(responsePacket);
+    SendWelcome(entityID, state.from);
 }
 
 void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const ReceiveState& state)
 {
-    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
-    if (clients.count(senderID) == 0)
+    ClientTable::Leaver leaver;
+    switch (clients.Part(state.receivedPacket.GetHeader().clientID, state.from, leaver))
     {
+    case ClientTable::Parting::NotConnected:
         WriteEvent(thread, "NetworkingComponentServer(): Client is not connected.", false);
         return;
-    }
-    if (!IsNamedSender(state.receivedPacket, state.from))
-    {
+    case ClientTable::Parting::Rejected:
         WriteEvent(thread, kRejected, false);
         return;
+    case ClientTable::Parting::Left:
+        WriteEvent(thread, "NetworkingComponentServer(): Client disconnected.", false);
+        TellLeaving(leaver);
+        return;
     }
-    clients.erase(senderID);
-    WriteEvent(thread, "NetworkingComponentServer(): Client disconnected.", false);
 }
 
 void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
                                                      const ReceiveState& state)
 {
-    if (!IsNamedSender(state.receivedPacket, state.from))
+    const ClientTable::ReportOutcome outcome =
+        clients.TakeReport(state.receivedPacket, state.from, Platform::GetMilliseconds());
+    if (outcome.result == ClientTable::Report::Rejected)
     {
         WriteEvent(thread, kRejected, false);
         return;
     }
+    // Reordered or repeated on the way: the player is already further on.
+    if (outcome.result == ClientTable::Report::Stale)
+    {
+        return;
+    }
     const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
-    for (const auto& [id, clientSock] : clients)
+    const ClientRecord& sender = *clients.Find(senderID);
+    if (outcome.returns)
+    {
+        // Back in view: the others take it up again as they did at first.
+        for (const auto& [id, record] : clients.GetRecords())
+        {
+            if (id != senderID)
+            {
+                SendGreeting(senderID, sender, record.address);
+            }
+        }
+    }
+    for (const auto& [id, record] : clients.GetRecords())
     {
         (void)id;
-        SendCopy(state.receivedPacket, senderID, clientSock,
-                 [&](Packet& updatePosPacket) { updatePosPacket.GetBody().playerUUID = senderID; });
+        SendAs(sender.lastReport, senderID, record.address);
+    }
+    if (outcome.proves)
+    {
+        SendRoster(senderID);
     }
 }
 
-bool NetworkingComponentServer::IsNamedSender(const Packet& packet,
-                                              const Platform::SocketAddress& from)
+void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)
 {
-    const auto found = clients.find(packet.GetHeader().clientID);
-    return found != clients.end() && found->second.address == from.address;
+    Platform::SocketAddress peer{};
+    while (Platform::SocketTakeUnreachable(sock, &peer))
+    {
+        for (const ClientTable::Leaver& leaver : clients.RemoveAt(peer))
+        {
+            WriteEvent(thread, "NetworkingComponentServer(): Client unreachable.", false);
+            TellLeaving(leaver);
+        }
+    }
 }
 
-template <typename Edit>
-void NetworkingComponentServer::SendCopy(const Packet& source, std::uint64_t id,
-                                         const Platform::SocketAddress& target, Edit edit)
+void NetworkingComponentServer::ExpireSilent(ThreadStruct& thread)
 {
-    NetworkingComponentClient toClient;
-    toClient.Init(id, NetworkProtocol::UDP);
-    toClient.CreateSocket();
-    toClient.SetTargetAddress(target);
+    for (const ClientTable::Expired& change : clients.Expire(Platform::GetMilliseconds()))
+    {
+        if (change.kind == ClientTable::Expiry::Forgotten)
+        {
+            WriteEvent(thread, "NetworkingComponentServer(): Client left.", false);
+            continue;
+        }
+        WriteEvent(thread, "NetworkingComponentServer(): Client timed out.", false);
+        TellLeaving(change.leaver);
+    }
+}
+
+void NetworkingComponentServer::TellLeaving(const ClientTable::Leaver& leaver)
+{
+    if (!leaver.wasVisible)
+    {
+        return;
+    }
+    Packet notice;
+    notice.Init(0, MessageType::Disconnect, "disconnect", leaver.entityID);
+    notice.GetBody().playerUUID = leaver.id;
+    for (const auto& [id, record] : clients.GetRecords())
+    {
+        if (id != leaver.id)
+        {
+            SendAs(notice, 0, record.address);
+        }
+    }
+}
+
+void NetworkingComponentServer::SendRoster(std::uint64_t newcomerID)
+{
+    const Platform::SocketAddress to = clients.Find(newcomerID)->address;
+    for (const auto& [id, record] : clients.GetRecords())
+    {
+        if (id == newcomerID || record.hidden)
+        {
+            continue;
+        }
+        SendGreeting(id, record, to);
+        if (record.hasReport)
+        {
+            SendAs(record.lastReport, id, to);
+        }
+    }
+}
+
+void NetworkingComponentServer::SendGreeting(std::uint64_t id, const ClientRecord& record,
+                                             const Platform::SocketAddress& to)
+{
+    Packet greeting;
+    greeting.Init(id, MessageType::Hello, "hello", record.entityID);
+    greeting.GetBody().playerUUID = id;
+    SendAs(greeting, id, to);
+}
+
+void NetworkingComponentServer::SendWelcome(std::uint32_t entityID,
+                                            const Platform::SocketAddress& to)
+{
+    Packet responsePacket;
+    responsePacket.Init(1, MessageType::Welcome, "welcome", entityID);
+    SendAs(responsePacket, 0, to);
+}
+
+void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stampID,
+                                       const Platform::SocketAddress& to)
+{
     // Copied byte for byte, so the padding travels unchanged.
     Packet copy;
-    copy.CopyFrom(source.Bytes(), Packet::kWireSize);
-    edit(copy);
-    toClient.Send(copy);
+    copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
+    StampPacket(copy, stampID);
+    SendStampedPacket(sock, copy, to);
 }

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "ClientTable.h"
 #include "NetworkingComponent.h"
+#include "Packet.h"
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
+#include "ServerSettings.h"
 
 #include <cstdint>
-#include <map>
 
-// The server's end: one bound socket, a receive thread that keeps the client
-// table and relays through temporary client components.
+// The server's end: one bound socket, through which everything is received
+// and sent, and a receive thread that keeps the client table.
 class NetworkingComponentServer : public Vorn::NetworkingComponent
 {
 public:
     NetworkingComponentServer();
+    explicit NetworkingComponentServer(const ServerSettings& settings);
     // Stops the accept and receive threads before the socket is closed.
     ~NetworkingComponentServer() override;
 
@@ -35,25 +38,35 @@ public:
     // The argument is the ThreadStruct.
     static void ReceiveLoop(void* threadStruct);
 
-    // Known clients by id, with the address their Hello came from. Used by
-    // the receive thread only, while it runs.
-    static std::map<std::uint64_t, Platform::SocketAddress> clients;
+    // How often the receive thread wakes without traffic to look for silent
+    // clients.
+    static constexpr int kWakeMilliseconds = 200;
 
 private:
     void Uninit();
 
-    static void HandleHello(ThreadStruct& thread, const ReceiveState& state);
-    static void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state);
-    static void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state);
-    // True when the packet's clientID is known and was greeted from the IP
-    // address the packet comes from.
-    static bool IsNamedSender(const Packet& packet, const Platform::SocketAddress& from);
-    // Sends a copy of source, changed by edit, through a temporary client
-    // component whose Init gets id.
-    template <typename Edit>
-    static void SendCopy(const Packet& source, std::uint64_t id,
-                         const Platform::SocketAddress& target, Edit edit);
+    // Everything below runs on the receive thread.
+    void HandleReceiveError(ThreadStruct& thread);
+    void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length);
+    void HandleHello(ThreadStruct& thread, const ReceiveState& state);
+    void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state);
+    void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state);
+    void TakeUnreachable(ThreadStruct& thread);
+    void ExpireSilent(ThreadStruct& thread);
 
+    // The others hear that leaver is gone, unless they already did.
+    void TellLeaving(const ClientTable::Leaver& leaver);
+    // Every other known player's greeting and last report, to the client.
+    void SendRoster(std::uint64_t id);
+    // A client's greeting as it was relayed, to one address.
+    void SendGreeting(std::uint64_t id, const ClientRecord& record,
+                      const Platform::SocketAddress& to);
+    void SendWelcome(std::uint32_t entityID, const Platform::SocketAddress& to);
+    // Stamps a copy of packet with stampID and sends it on the bound socket.
+    void SendAs(const Packet& packet, std::uint64_t stampID, const Platform::SocketAddress& to);
+
+    ServerSettings settings;
+    ClientTable clients;
     Platform::ThreadHandle acceptThread;
     Platform::SocketAddress address;
     bool isInitialized;

@@ -55,6 +55,18 @@ int SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity, SocketAdd
 bool SocketLocalAddress(SocketHandle socket, SocketAddress* address);
 // Makes receives give up with an error after the given time; 0 waits for ever.
 bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
+// Whether a receive's error code only means that its timeout ran out.
+bool SocketErrorIsTimeout(int code);
+
+// Asks the system to tell a datagram socket when one of the datagrams it sent
+// found its port closed: a later receive then fails with an error for which
+// SocketErrorIsUnreachable holds, and SocketTakeUnreachable names the port.
+bool SocketReportUnreachable(SocketHandle socket);
+bool SocketErrorIsUnreachable(int code);
+// The address (IP and port) of one datagram the socket sent that found its
+// port closed, taken from what the system kept; false when it keeps none.
+// Never blocks.
+bool SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer);
 
 // Dotted IPv4 text to a network-order address: 1 on success, 0 when the text
 // is not an address, -1 on error.

@@ -171,10 +171,12 @@ TEST_F(ServerProgramTest, FirstHelloIsRelayedThenWelcomed)
 
     ASSERT_TRUE(WaitUntil([&] { return CountOf(Out(), kSentLine) == 2; }, kTimeout));
     const std::string out = Out();
+    // Both go out through the bound socket: no socket is made per send.
     EXPECT_NE(out.find(kReceivedLine + "NetworkingComponentServer(): Client connected.\n" +
-                       kSocketLine + kSentLine + kSocketLine + kSentLine),
+                       kSentLine + kSentLine),
               std::string::npos)
         << out;
+    EXPECT_EQ(CountOf(out, kSocketLine), 1);
 }
 
 TEST_F(ServerProgramTest, SecondClientIsRelayedInAscendingIdOrder)
@@ -284,17 +286,26 @@ TEST_F(ServerProgramTest, DisconnectForgetsTheClient)
     ASSERT_TRUE(leaves.SendPacket(MakeSentPacket(2, MessageType::Disconnect, "bye", 3), target));
     ASSERT_TRUE(leaves.SendPacket(MakeSentPacket(2, MessageType::Disconnect, "bye", 4), target));
     ASSERT_TRUE(WaitLogContains("NetworkingComponentServer(): Client is not connected. \n"));
+    // The one who stays is told, once, who left.
     const std::string out = Out();
     EXPECT_NE(out.find(kReceivedLine + "NetworkingComponentServer(): Client disconnected.\n" +
-                       kReceivedLine + "NetworkingComponentServer(): Client is not connected.\n"),
+                       kSentLine + kReceivedLine +
+                       "NetworkingComponentServer(): Client is not connected.\n"),
               std::string::npos)
         << out;
+    Packet notice;
+    ASSERT_TRUE(stays.ReceivePacket(notice, kTimeout));
+    EXPECT_EQ(notice.GetHeader().messageType, MessageType::Disconnect);
+    EXPECT_EQ(notice.GetHeader().messageNumber, 6u);
+    EXPECT_EQ(notice.GetBody().playerUUID, 2u);
+    EXPECT_EQ(notice.GetBody().entityID, welcome.GetBody().entityID);
 
     ASSERT_TRUE(stays.SendPacket(
         MakeSentPacket(1, MessageType::PlayerPosition, "Player position update", 5, 1, 1), target));
     Packet position;
     ASSERT_TRUE(stays.ReceivePacket(position, kTimeout));
-    EXPECT_EQ(position.GetHeader().messageNumber, 6u);
+    EXPECT_EQ(position.GetHeader().messageType, MessageType::PlayerPosition);
+    EXPECT_EQ(position.GetHeader().messageNumber, 7u);
     EXPECT_FALSE(HasPending(leaves));
 }
 

@@ -91,7 +91,8 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
 
     // Most of the storm overflows the server's receive queue, and so may a
     // greeting sent right after it: the newcomer greets until it is heard.
-    // A repeated greeting of a known client is answered with nothing.
+    // A repeated greeting from the same address is answered with the same
+    // Welcome again.
     EXPECT_TRUE(server.IsRunning());
     UdpTestSocket newcomer;
     Packet relayed;

@@ -1,6 +1,7 @@
 #include "Platform/PlatformSocket.h"
 
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -131,9 +132,20 @@ int Platform::SocketSendTo(SocketHandle socket, const void* data, int length,
                            const SocketAddress& to)
 {
     const sockaddr_in system = ToSystem(to);
-    const ssize_t sent =
-        ::sendto(ToDescriptor(socket), data, static_cast<size_t>(length), MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&system), sizeof(system));
+    const auto sendOnce = [&]
+    {
+        return ::sendto(ToDescriptor(socket), data, static_cast<size_t>(length), MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr*>(&system), sizeof(system));
+    };
+    ssize_t sent = sendOnce();
+    // A socket that reports closed ports hands the pending report to
+    // whichever call comes first, a send included: the refusal is about an
+    // earlier datagram (this one has no connection to be refused), and the
+    // report itself stays in the error queue for SocketTakeUnreachable.
+    if (sent < 0 && errno == ECONNREFUSED)
+    {
+        sent = sendOnce();
+    }
     return sent < 0 ? -1 : static_cast<int>(sent);
 }
 
@@ -174,6 +186,63 @@ bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
     timeout.tv_usec = (milliseconds % 1000) * 1000;
     return ::setsockopt(ToDescriptor(socket), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) ==
            0;
+}
+
+bool Platform::SocketErrorIsTimeout(int code)
+{
+    return code == EAGAIN || code == EWOULDBLOCK;
+}
+
+bool Platform::SocketReportUnreachable(SocketHandle socket)
+{
+    const int enable = 1;
+    return ::setsockopt(ToDescriptor(socket), IPPROTO_IP, IP_RECVERR, &enable, sizeof(enable)) == 0;
+}
+
+bool Platform::SocketErrorIsUnreachable(int code)
+{
+    return code == ECONNREFUSED;
+}
+
+bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
+{
+    // Each report is read once; reports of other kinds (a host or network
+    // that cannot be reached) name no closed port and are passed over.
+    for (;;)
+    {
+        sockaddr_in offender{};
+        unsigned char payload[64];
+        alignas(cmsghdr) unsigned char control[512];
+        iovec vector{payload, sizeof(payload)};
+        msghdr message{};
+        message.msg_name = &offender;
+        message.msg_namelen = sizeof(offender);
+        message.msg_iov = &vector;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        if (::recvmsg(ToDescriptor(socket), &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+        {
+            return false;
+        }
+        for (cmsghdr* entry = CMSG_FIRSTHDR(&message); entry != nullptr;
+             entry = CMSG_NXTHDR(&message, entry))
+        {
+            if (entry->cmsg_level != IPPROTO_IP || entry->cmsg_type != IP_RECVERR)
+            {
+                continue;
+            }
+            sock_extended_err report{};
+            std::memcpy(&report, CMSG_DATA(entry), sizeof(report));
+            // The name is where the refused datagram was going.
+            if (report.ee_origin == SO_EE_ORIGIN_ICMP && report.ee_errno == ECONNREFUSED &&
+                message.msg_namelen >= sizeof(offender))
+            {
+                *peer = FromSystem(offender);
+                return true;
+            }
+        }
+    }
 }
 
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)

@@ -1,5 +1,6 @@
 #include "Platform/PlatformSocket.h"
 
+#include <mstcpip.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -9,6 +10,12 @@
 namespace
 {
 std::atomic<int> startupReferences{0};
+
+// Where the last datagram that found a closed port went: Windows names it as
+// the source of the receive that fails with WSAECONNRESET. Kept per thread,
+// as the receive that saw it is the one to ask.
+thread_local bool hasUnreachable = false;
+thread_local Platform::SocketAddress unreachable{};
 
 // INVALID_SOCKET is ~0; handles are shifted by one so that 0 means none.
 SOCKET ToSystemSocket(Platform::SocketHandle socket)
@@ -142,6 +149,11 @@ int Platform::SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity,
     {
         *from = FromSystem(system);
     }
+    if (received == SOCKET_ERROR && WSAGetLastError() == WSAECONNRESET)
+    {
+        unreachable = FromSystem(system);
+        hasUnreachable = true;
+    }
     return received == SOCKET_ERROR ? -1 : received;
 }
 
@@ -163,6 +175,38 @@ bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
     const DWORD timeout = static_cast<DWORD>(milliseconds);
     return ::setsockopt(ToSystemSocket(socket), SOL_SOCKET, SO_RCVTIMEO,
                         reinterpret_cast<const char*>(&timeout), sizeof(timeout)) != SOCKET_ERROR;
+}
+
+bool Platform::SocketErrorIsTimeout(int code)
+{
+    return code == WSAETIMEDOUT;
+}
+
+bool Platform::SocketReportUnreachable(SocketHandle socket)
+{
+    // On by default for datagram sockets; asked for all the same, as the
+    // server relies on it.
+    BOOL enable = TRUE;
+    DWORD returned = 0;
+    return WSAIoctl(ToSystemSocket(socket), SIO_UDP_CONNRESET, &enable, sizeof(enable), nullptr, 0,
+                    &returned, nullptr, nullptr) != SOCKET_ERROR;
+}
+
+bool Platform::SocketErrorIsUnreachable(int code)
+{
+    return code == WSAECONNRESET;
+}
+
+bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
+{
+    (void)socket;
+    if (!hasUnreachable)
+    {
+        return false;
+    }
+    hasUnreachable = false;
+    *peer = unreachable;
+    return true;
 }
 
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)

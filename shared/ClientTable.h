@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ClientRecord.h"
+#include "Packet.h"
+#include "Platform/PlatformSocket.h"
+#include "ServerSettings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// The server's known clients and the rules of their stay: greeting, proving
+// an address, order of reports, silence and leaving. It sends nothing itself;
+// the server acts on each answer. Used by the server's receive thread only.
+// Times are milliseconds of one monotonic clock, passed in by the caller.
+class ClientTable
+{
+public:
+    // Ascending client id: the order in which everything is sent.
+    using Records = std::map<std::uint64_t, ClientRecord>;
+
+    enum class Greeting
+    {
+        New,       // unknown id and room for it: Add it
+        Full,      // unknown id and no room
+        Repeated,  // known id from its own IP and port: welcome it again
+        Elsewhere, // known id from another address
+    };
+
+    enum class Report
+    {
+        Rejected, // unknown id, or not from the IP the client greeted from
+        Stale,    // not newer than the last report relayed for the client
+        Relayed,  // taken as the client's last report
+    };
+    struct ReportOutcome
+    {
+        Report result = Report::Rejected;
+        bool returns = false; // the client was out of view until now
+        bool proves = false;  // the client proved its address: show it the others
+    };
+
+    enum class Parting
+    {
+        NotConnected,
+        Rejected,
+        Left,
+    };
+
+    // A client that left, as the others are told about it.
+    struct Leaver
+    {
+        std::uint64_t id = 0;
+        std::uint32_t entityID = 0;
+        // False for a client already out of view: the others know.
+        bool wasVisible = false;
+    };
+
+    enum class Expiry
+    {
+        TimedOut,  // silent past the timeout: out of view, or removed
+        Forgotten, // out of view and silent past the forget-after time
+    };
+    struct Expired
+    {
+        Leaver leaver;
+        Expiry kind = Expiry::TimedOut;
+    };
+
+    explicit ClientTable(const ServerSettings& settings);
+
+    const Records& GetRecords() const { return records; }
+    const ClientRecord* Find(std::uint64_t id) const;
+
+    Greeting Greet(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t now);
+    void Add(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t entityID,
+             std::uint32_t now);
+    // The received packet's clientID and messageNumber are the sender's; a
+    // relayed report is kept with playerUUID set to the sender.
+    ReportOutcome TakeReport(const Packet& received, const Platform::SocketAddress& from,
+                             std::uint32_t now);
+    Parting Part(std::uint64_t id, const Platform::SocketAddress& from, Leaver& leaver);
+    // Removes every client greeted from the address, in ascending id order.
+    std::vector<Leaver> RemoveAt(const Platform::SocketAddress& address);
+    // Applies the silence rules; what changed, in ascending id order.
+    std::vector<Expired> Expire(std::uint32_t now);
+
+private:
+    Records records;
+    ServerSettings settings;
+};

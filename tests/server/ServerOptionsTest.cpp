@@ -1,0 +1,261 @@
+// The Server's command line: parsed on its own, then given to the real
+// program (exit code, the one line printed, the port bound).
+#include "ServerOptions.h"
+#include "RunningServer.h"
+#include "ServerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct ParseCase
+{
+    std::vector<const char*> arguments;
+    ServerOptions::Outcome outcome;
+    int port;
+    std::size_t maxClients;
+    std::uint32_t timeoutMilliseconds;
+    std::uint32_t forgetAfterMilliseconds;
+    const char* message;
+};
+
+void PrintTo(const ParseCase& parseCase, std::ostream* stream)
+{
+    for (const char* argument : parseCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ServerOptionsParseTest : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+constexpr ServerOptions::Outcome kRun = ServerOptions::Outcome::Run;
+constexpr ServerOptions::Outcome kHelp = ServerOptions::Outcome::Help;
+constexpr ServerOptions::Outcome kError = ServerOptions::Outcome::Error;
+} // namespace
+
+TEST_P(ServerOptionsParseTest, ReadsTheCommandLine)
+{
+    const ParseCase& parseCase = GetParam();
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), parseCase.arguments.begin(), parseCase.arguments.end());
+    ServerSettings settings;
+    std::string message;
+    EXPECT_EQ(ServerOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              parseCase.outcome);
+    EXPECT_EQ(message, parseCase.message);
+    if (parseCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.port, parseCase.port);
+        EXPECT_EQ(settings.maxClients, parseCase.maxClients);
+        EXPECT_EQ(settings.timeoutMilliseconds, parseCase.timeoutMilliseconds);
+        EXPECT_EQ(settings.forgetAfterMilliseconds, parseCase.forgetAfterMilliseconds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerOptionsParseTest,
+    ::testing::Values(
+        ParseCase{{}, kRun, 15000, 256, 30000, 600000, ""},
+        ParseCase{{"--port", "1"}, kRun, 1, 256, 30000, 600000, ""},
+        ParseCase{{"--port=65535"}, kRun, 65535, 256, 30000, 600000, ""},
+        ParseCase{{"--max-clients", "1", "--timeout=0.5", "--forget-after", "2.25"},
+                  kRun,
+                  15000,
+                  1,
+                  500,
+                  2250,
+                  ""},
+        // Rounded up: no positive time becomes 0.
+        ParseCase{{"--timeout", "0.0001"}, kRun, 15000, 256, 1, 600000, ""},
+        ParseCase{{"--timeout", "1000000"}, kRun, 15000, 256, 1000000000, 600000, ""},
+        // The last of a repeated option counts.
+        ParseCase{{"--port", "2000", "--port", "3000"}, kRun, 3000, 256, 30000, 600000, ""},
+        ParseCase{{"--help"}, kHelp, 0, 0, 0, 0, ""},
+        ParseCase{{"--port", "5", "--help", "--bogus"}, kHelp, 0, 0, 0, 0, ""},
+        ParseCase{{"--bogus", "--port=0", "--help"}, kHelp, 0, 0, 0, 0, ""},
+        ParseCase{{"--bogus"}, kError, 0, 0, 0, 0, "Server: unknown option '--bogus' (see --help)"},
+        ParseCase{{"15000"}, kError, 0, 0, 0, 0, "Server: unknown option '15000' (see --help)"},
+        ParseCase{
+            {"--bogus=1"}, kError, 0, 0, 0, 0, "Server: unknown option '--bogus=1' (see --help)"},
+        ParseCase{
+            {"--port"}, kError, 0, 0, 0, 0, "Server: option --port needs a value (see --help)"},
+        ParseCase{
+            {"--port", "0"}, kError, 0, 0, 0, 0, "Server: bad value '0' for --port (see --help)"},
+        ParseCase{{"--port", "65536"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '65536' for --port (see --help)"},
+        ParseCase{
+            {"--port=-1"}, kError, 0, 0, 0, 0, "Server: bad value '-1' for --port (see --help)"},
+        ParseCase{{"--port", "12a"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '12a' for --port (see --help)"},
+        ParseCase{{"--port="}, kError, 0, 0, 0, 0, "Server: bad value '' for --port (see --help)"},
+        ParseCase{{"--max-clients", "0"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '0' for --max-clients (see --help)"},
+        ParseCase{{"--max-clients", "99999999999999999999"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '99999999999999999999' for --max-clients (see --help)"},
+        ParseCase{{"--timeout", "0"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '0' for --timeout (see --help)"},
+        ParseCase{{"--timeout", "-3"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '-3' for --timeout (see --help)"},
+        ParseCase{{"--timeout", "nan"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value 'nan' for --timeout (see --help)"},
+        ParseCase{{"--timeout", "1e3"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '1e3' for --timeout (see --help)"},
+        ParseCase{{"--forget-after", "1000000.5"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '1000000.5' for --forget-after (see --help)"},
+        ParseCase{{"--forget-after", "1.2.3"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  0,
+                  "Server: bad value '1.2.3' for --forget-after (see --help)"}));
+
+namespace
+{
+struct ProgramCase
+{
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string errorLine;
+};
+
+void PrintTo(const ProgramCase& programCase, std::ostream* stream)
+{
+    for (const std::string& argument : programCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ServerOptionsProgramTest : public ::testing::TestWithParam<ProgramCase>
+{
+protected:
+    TempDirectory folder;
+    TestProcess process;
+};
+} // namespace
+
+// The program refuses before it binds anything: one line, exit code 2.
+TEST_P(ServerOptionsProgramTest, RefusesABadCommandLine)
+{
+    const ProgramCase& programCase = GetParam();
+    const std::string out = folder.Path() + "/out";
+    const std::string err = folder.Path() + "/err";
+    ASSERT_TRUE(process.Start(ZENTROFA_SERVER_PATH, programCase.arguments,
+                              {{"XDG_DATA_HOME", folder.Path()}}, out, err));
+    EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), programCase.exitCode);
+    EXPECT_EQ(ReadWholeFile(err), programCase.errorLine + "\n");
+    EXPECT_EQ(ReadWholeFile(out), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerOptionsProgramTest,
+    ::testing::Values(
+        ProgramCase{{"--frobnicate"}, 2, "Server: unknown option '--frobnicate' (see --help)"},
+        ProgramCase{{"--port", "70000"}, 2, "Server: bad value '70000' for --port (see --help)"},
+        ProgramCase{{"--max-clients=0"}, 2, "Server: bad value '0' for --max-clients (see --help)"},
+        ProgramCase{
+            {"--timeout", "soon"}, 2, "Server: bad value 'soon' for --timeout (see --help)"},
+        ProgramCase{
+            {"--forget-after"}, 2, "Server: option --forget-after needs a value (see --help)"}));
+
+TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
+{
+    TempDirectory folder;
+    TestProcess process;
+    const std::string out = folder.Path() + "/out";
+    const std::string err = folder.Path() + "/err";
+    ASSERT_TRUE(process.Start(ZENTROFA_SERVER_PATH, {"--timeout", "bad", "--help"},
+                              {{"XDG_DATA_HOME", folder.Path()}}, out, err));
+    EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), 0);
+    EXPECT_EQ(ReadWholeFile(out), ServerOptions::Usage());
+    EXPECT_EQ(ReadWholeFile(err), "");
+    for (const char* option : {"--port", "--max-clients", "--timeout", "--forget-after", "--help"})
+    {
+        EXPECT_NE(ServerOptions::Usage().find(option), std::string::npos) << option;
+    }
+}
+
+// Both spellings of a value reach the program: the port asked for is the
+// one bound, and it serves there.
+TEST(ServerOptionsProgram, BindsThePortAskedFor)
+{
+    for (const bool joined : {false, true})
+    {
+        TempDirectory folder;
+        TestProcess process;
+        const std::uint16_t port = RunningServer::FreePort();
+        const std::string out = folder.Path() + "/out";
+        const std::vector<std::string> arguments =
+            joined ? std::vector<std::string>{"--port=" + std::to_string(port)}
+                   : std::vector<std::string>{"--port", std::to_string(port)};
+        ASSERT_TRUE(process.Start(ZENTROFA_SERVER_PATH, arguments,
+                                  {{"XDG_DATA_HOME", folder.Path()}}, out, folder.Path() + "/err"));
+        ASSERT_TRUE(WaitUntilFileContains(out, "NetworkingComponent(): Waiting a message...",
+                                          RunningServer::kTimeout))
+            << ReadWholeFile(out);
+        EXPECT_NE(ReadWholeFile(out).find("NetworkingComponent(): Successfully bound on port: " +
+                                          std::to_string(port) + "\n"),
+                  std::string::npos);
+
+        UdpTestSocket client;
+        ASSERT_TRUE(client.SendPacket(MakeSentPacket(7, MessageType::Hello, "hello", 1),
+                                      LoopbackAddress(port)));
+        Packet relayed;
+        ASSERT_TRUE(client.ReceivePacket(relayed, RunningServer::kTimeout));
+        EXPECT_EQ(relayed.GetBody().playerUUID, 7u);
+        EXPECT_TRUE(process.IsRunning());
+    }
+}

@@ -1,0 +1,159 @@
+#include "RunningServer.h"
+
+#include "TextSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace
+{
+const std::string kWaiting = "NetworkingComponent(): Waiting a message...\n";
+} // namespace
+
+std::uint16_t RunningServer::FreePort()
+{
+    UdpTestSocket probe;
+    return probe.LocalPort();
+}
+
+bool RunningServer::Start(const std::vector<std::string>& extraArguments,
+                          const std::map<std::string, std::string>& environment)
+{
+    std::map<std::string, std::string> variables = environment;
+    variables["XDG_DATA_HOME"] = folder.Path();
+    // Another program may take the port between the probe and the bind: then
+    // the server fails at once, and another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        port = FreePort();
+        address = LoopbackAddress(port);
+        std::vector<std::string> arguments = {"--port", std::to_string(port)};
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+        if (!process.Start(ZENTROFA_SERVER_PATH, arguments, variables,
+                           folder.Path() + "/server.out", folder.Path() + "/server.err"))
+        {
+            return false;
+        }
+        const bool up = WaitUntil(
+            [&] { return Out().find(kWaiting) != std::string::npos || !process.IsRunning(); },
+            kTimeout);
+        if (up && process.IsRunning())
+        {
+            return true;
+        }
+        process.Stop();
+    }
+    return false;
+}
+
+std::string RunningServer::Stop()
+{
+    process.Stop();
+    std::string problems;
+    const std::string errors = Err();
+    for (const char* mark : {"Sanitizer", "runtime error", "Sending error"})
+    {
+        if (errors.find(mark) != std::string::npos)
+        {
+            problems += errors.substr(0, 2000);
+            break;
+        }
+    }
+    // A receive that only timed out, or that only reported a closed port,
+    // is not an error of the server's.
+    const std::string out = Out();
+    if (out.rfind("error", 0) == 0 || out.find("\nerror") != std::string::npos)
+    {
+        problems += "an \"error\" line on the console";
+    }
+    return problems;
+}
+
+std::string RunningServer::Out() const
+{
+    return ReadWholeFile(folder.Path() + "/server.out");
+}
+
+std::string RunningServer::Err() const
+{
+    return ReadWholeFile(folder.Path() + "/server.err");
+}
+
+std::string RunningServer::Log() const
+{
+    return ReadWholeFile(folder.Path() + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs");
+}
+
+bool RunningServer::WaitForLine(const std::string& line, int count) const
+{
+    return WaitUntil([&] { return CountOf(Out(), line + "\n") >= count; }, kTimeout);
+}
+
+std::uint32_t RunningServer::Greet(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number)
+{
+    if (!socket.SendPacket(MakeSentPacket(id, MessageType::Hello, "hello", number), address))
+    {
+        return 0;
+    }
+    Packet welcome;
+    if (!ReceiveMatching(socket, welcome,
+                         [](const Packet& packet)
+                         { return packet.GetHeader().messageType == MessageType::Welcome; }))
+    {
+        return 0;
+    }
+    return welcome.GetBody().entityID;
+}
+
+bool RunningServer::Report(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number,
+                           std::uint32_t entityID, float x, float y)
+{
+    return socket.SendPacket(MakeSentPacket(id, MessageType::PlayerPosition,
+                                            "Player position update", number, entityID, id, x, y),
+                             address);
+}
+
+bool ReceiveMatching(UdpTestSocket& socket, Packet& packet,
+                     const std::function<bool(const Packet&)>& matches, int timeoutMilliseconds)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (socket.ReceivePacket(packet, 100) && matches(packet))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Packet> ReceiveThrough(UdpTestSocket& socket,
+                                   const std::function<bool(const Packet&)>& matches,
+                                   int timeoutMilliseconds)
+{
+    std::vector<Packet> received;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        Packet packet;
+        if (!socket.ReceivePacket(packet, 100))
+        {
+            continue;
+        }
+        received.push_back(packet);
+        if (matches(packet))
+        {
+            return received;
+        }
+    }
+    return {};
+}
+
+bool IsReportAt(const Packet& packet, std::uint64_t id, float x)
+{
+    return packet.GetHeader().messageType == MessageType::PlayerPosition &&
+           packet.GetBody().playerUUID == id && packet.GetBody().position.x == x;
+}

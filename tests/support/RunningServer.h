@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Packet.h"
+#include "Platform/PlatformSocket.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "UdpTestSocket.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// The real Server program on a port of its own, with its own application-data
+// folder, and what the tests need to talk to it and to read what it wrote.
+class RunningServer
+{
+public:
+    static constexpr int kTimeout = 10000;
+
+    // A port that nothing was bound to a moment ago.
+    static std::uint16_t FreePort();
+
+    // Starts the server with --port and the extra arguments, and waits until
+    // it receives. False when it did not come up.
+    bool Start(const std::vector<std::string>& extraArguments = {},
+               const std::map<std::string, std::string>& environment = {});
+    // Stops it and says whether a sanitizer or an "error" line showed up.
+    std::string Stop();
+
+    std::uint16_t Port() const { return port; }
+    const Platform::SocketAddress& Address() const { return address; }
+    int Pid() const { return process.Pid(); }
+    std::string Out() const;
+    std::string Err() const;
+    std::string Log() const;
+    // Until the console holds the line this many times.
+    bool WaitForLine(const std::string& line, int count = 1) const;
+
+    // A Hello from the socket; the Welcome's entity id, 0 when none came.
+    // Packets about others that arrive first are skipped.
+    std::uint32_t Greet(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number = 1);
+    bool Report(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number,
+                std::uint32_t entityID, float x, float y = 0.0f);
+
+private:
+    TempDirectory folder;
+    TestProcess process;
+    std::uint16_t port = 0;
+    Platform::SocketAddress address{};
+};
+
+// Receives until a packet matches, skipping the others; false after the
+// timeout.
+bool ReceiveMatching(UdpTestSocket& socket, Packet& packet,
+                     const std::function<bool(const Packet&)>& matches,
+                     int timeoutMilliseconds = RunningServer::kTimeout);
+// Every packet until one matches, that one included; empty after the timeout.
+std::vector<Packet> ReceiveThrough(UdpTestSocket& socket,
+                                   const std::function<bool(const Packet&)>& matches,
+                                   int timeoutMilliseconds = RunningServer::kTimeout);
+// A report of the given position, as the server relays it.
+bool IsReportAt(const Packet& packet, std::uint64_t id, float x);
