@@ -138,10 +138,13 @@ void LossyProxy::Loop()
         const int ready = Platform::SocketWaitReadable(sockets.data(), readable.get(),
                                                        static_cast<int>(sockets.size()),
                                                        WaitMilliseconds(Clock::now()));
-        if (ready > 0)
+        if (ready < 0)
         {
-            // Upstream first: reading downstream may add clients, and so
-            // move no entry of the lists the wait was given.
+            // A wait that failed fails again at once: pause, not spin.
+            Platform::SleepMilliseconds(kWakeMilliseconds);
+        }
+        else if (ready > 0)
+        {
             for (std::size_t index = 1; index < sockets.size(); ++index)
             {
                 if (readable[index])
