@@ -99,6 +99,9 @@ TEST_F(LossyProxyTest, ZeroRatesForwardEverythingUnchangedBothWays)
         }
     }
 
+    // A copy is counted just after it is sent, so it may arrive first: the
+    // counts are read once the proxy's thread has ended.
+    proxy->Stop();
     for (const LossyProxy::Direction direction :
          {LossyProxy::Direction::ToServer, LossyProxy::Direction::ToClient})
     {
