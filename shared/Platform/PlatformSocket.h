@@ -53,6 +53,13 @@ int SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity, SocketAdd
 
 // The address the socket is bound to (the system's choice after binding port 0).
 bool SocketLocalAddress(SocketHandle socket, SocketAddress* address);
+// Waits until at least one of the count sockets has something to read, or
+// until the time runs out (0 does not wait). Sets readable[i] for each socket
+// that a receive would not block on; returns how many, 0 after the time ran
+// out or an interrupted wait, -1 on error. One thread can serve many sockets
+// this way without spinning.
+int SocketWaitReadable(const SocketHandle* sockets, bool* readable, int count,
+                       int timeoutMilliseconds);
 // Makes receives give up with an error after the given time; 0 waits for ever.
 bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 // Whether a receive's error code only means that its timeout ran out.

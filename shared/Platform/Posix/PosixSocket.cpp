@@ -3,13 +3,16 @@
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 // Handles are descriptors plus one, so that 0 can mean "no socket" even when
 // descriptor 0 is free and handed to a socket.
@@ -177,6 +180,28 @@ bool Platform::SocketLocalAddress(SocketHandle socket, SocketAddress* address)
     }
     *address = FromSystem(system);
     return true;
+}
+
+int Platform::SocketWaitReadable(const SocketHandle* sockets, bool* readable, int count,
+                                 int timeoutMilliseconds)
+{
+    std::vector<pollfd> entries(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index)
+    {
+        entries[static_cast<std::size_t>(index)] = pollfd{ToDescriptor(sockets[index]), POLLIN, 0};
+    }
+    const int ready = ::poll(entries.data(), static_cast<nfds_t>(count), timeoutMilliseconds);
+    if (ready < 0)
+    {
+        return errno == EINTR ? 0 : -1;
+    }
+    // An error or a hang-up counts as readable: the receive then reports it
+    // instead of the caller waiting on a socket that will never deliver.
+    for (int index = 0; index < count; ++index)
+    {
+        readable[index] = entries[static_cast<std::size_t>(index)].revents != 0;
+    }
+    return ready;
 }
 
 bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)

@@ -5,7 +5,9 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -168,6 +170,31 @@ bool Platform::SocketLocalAddress(SocketHandle socket, SocketAddress* address)
     }
     *address = FromSystem(system);
     return true;
+}
+
+int Platform::SocketWaitReadable(const SocketHandle* sockets, bool* readable, int count,
+                                 int timeoutMilliseconds)
+{
+    std::vector<WSAPOLLFD> entries(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index)
+    {
+        WSAPOLLFD& entry = entries[static_cast<std::size_t>(index)];
+        entry.fd = ToSystemSocket(sockets[index]);
+        entry.events = POLLRDNORM;
+        entry.revents = 0;
+    }
+    const int ready = WSAPoll(entries.data(), static_cast<ULONG>(count), timeoutMilliseconds);
+    if (ready == SOCKET_ERROR)
+    {
+        return -1;
+    }
+    // An error or a hang-up counts as readable: the receive then reports it
+    // instead of the caller waiting on a socket that will never deliver.
+    for (int index = 0; index < count; ++index)
+    {
+        readable[index] = entries[static_cast<std::size_t>(index)].revents != 0;
+    }
+    return ready;
 }
 
 bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
