@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -27,38 +26,34 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                          const std::string& stdoutPath, const std::string& stderrPath)
 {
     // Everything the child needs is built before the fork: between fork and
-    // exec only async-signal-safe calls are allowed.
-    std::map<std::string, std::string> merged;
+    // exec only async-signal-safe calls are allowed. The benchmark's own
+    // environment goes first, less the entries that are replaced.
+    std::vector<std::string> environmentStrings;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
-        const char* equals = std::strchr(*entry, '=');
-        if (equals != nullptr)
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (environment.count(name) == 0)
         {
-            merged[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
+            environmentStrings.push_back(text);
         }
     }
     for (const auto& [name, value] : environment)
     {
-        merged[name] = value;
-    }
-    std::vector<std::string> environmentStrings;
-    for (const auto& [name, value] : merged)
-    {
         environmentStrings.push_back(name + "=" + value);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-    {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : environmentStrings)
     {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+    {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
 
     const pid_t parent = getpid();
     pid = fork();

@@ -1,23 +1,21 @@
 #include "RelayLoadOptions.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <system_error>
 
 namespace
 {
 constexpr long kMostPlayers = 1000;
 constexpr double kLongestSeconds = 3600.0;
 
+// The whole text must be the number: no sign, no spaces, nothing after it.
 bool ParseWhole(const std::string& text, long lowest, long highest, long& value)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-    {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < lowest || parsed > highest)
+    long parsed = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result result = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || text[0] == '-' || result.ec != std::errc() || result.ptr != end ||
+        parsed < lowest || parsed > highest)
     {
         return false;
     }
@@ -27,14 +25,12 @@ bool ParseWhole(const std::string& text, long lowest, long highest, long& value)
 
 bool ParseSeconds(const std::string& text, double& seconds)
 {
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
-    {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const double parsed = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !(parsed > 0.0) || parsed > kLongestSeconds)
+    double parsed = 0.0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result result =
+        std::from_chars(text.data(), end, parsed, std::chars_format::fixed);
+    if (text.empty() || text[0] == '-' || result.ec != std::errc() || result.ptr != end ||
+        !(parsed > 0.0) || parsed > kLongestSeconds)
     {
         return false;
     }
