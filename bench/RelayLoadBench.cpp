@@ -13,6 +13,7 @@
 #include "StepResult.h"
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <string>

@@ -6,6 +6,7 @@
 #include "UdpDropCounter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -18,7 +18,7 @@
 // numbers, the players' sends spread evenly over each sixtieth of a second.
 // Every report carries its send time in its position (whole seconds in x,
 // microseconds in y, both exact in a float), which a relay copies unchanged,
-// so each relayed copy tells its own latency.
+// so each relayed copy tells its own latency. Linux only (epoll).
 class SimulatedPlayers
 {
 public:
