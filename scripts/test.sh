@@ -3,7 +3,8 @@
 # suite twice: AddressSanitizer with UndefinedBehaviorSanitizer (every test,
 # assertions kept), then ThreadSanitizer (every test that draws nothing, the
 # long runs left to the first build). A release build compiles the programs and
-# runs each benchmark for a moment, so that they keep building and running.
+# runs each benchmark for a moment, so that they keep building and running (the
+# relay load benchmark in its smoke run of a few seconds).
 # ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +33,16 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" --target ArenaClient Server benchmarks
   for benchmark in build/release/bench/*Bench; do
+    # Not a Google Benchmark program: its short run follows.
+    if [ "$(basename "$benchmark")" = RelayLoadBench ]; then
+      continue
+    fi
     "$benchmark" --benchmark_min_time=0.01 > /dev/null
     echo "ran $(basename "$benchmark")"
   done
+  # The relay load benchmark for a few seconds, so that the Server, the bare
+  # relays and the simulated players keep working together; its figures are
+  # not judged here (docs/PERFORMANCE.md has the full run).
+  build/release/bench/RelayLoadBench --smoke
+  echo "ran RelayLoadBench --smoke"
 fi

@@ -1,0 +1,98 @@
+// The relay under load: the real Server, then a bare relay done plainly and
+// one done with batched system calls, each restarted for every player count,
+// each fed by the same simulated players. The bare relays are the floor: what
+// any relay costs on this machine, against which the Server's cost is read.
+// Linux only: it reads /proc and starts its relays as processes.
+#include "BatchedRelay.h"
+#include "LoadTiming.h"
+#include "PlainRelay.h"
+#include "RelayLoadOptions.h"
+#include "RelayLoadStep.h"
+#include "ResultReport.h"
+#include "SimulatedPlayers.h"
+#include "StepResult.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::chrono::microseconds Microseconds(double seconds)
+{
+    return std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1000000.0));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RelayLoadOptions options;
+    options.serverPath = ZENTROFA_SERVER_PATH;
+    std::string message;
+    switch (RelayLoadOptions::Parse(argc, argv, options, message))
+    {
+    case RelayLoadOptions::Outcome::Help:
+        std::cout << RelayLoadOptions::Usage();
+        return 0;
+    case RelayLoadOptions::Outcome::Error:
+        std::cerr << message << std::endl;
+        return 2;
+    case RelayLoadOptions::Outcome::Floor:
+        return options.floorKind == RelayKind::BatchedFloor ? BatchedRelay::Run(options.floorPort)
+                                                            : PlainRelay::Run(options.floorPort);
+    case RelayLoadOptions::Outcome::Run:
+        break;
+    }
+
+    LoadTiming timing;
+    timing.warmUp = Microseconds(options.warmUpSeconds);
+    timing.measure = Microseconds(options.measureSeconds);
+
+    std::cout << "Relay load: K players on loopback, each greeting and then reporting its "
+                 "position "
+              << SimulatedPlayers::kReportsPerSecond << " times a second\n"
+              << "Steps: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
+              << " s measured, a fresh relay each\n"
+              << "Server: " << options.serverPath << " (built " << ZENTROFA_BUILD_TYPE
+              << "), console and log to files\n"
+              << "Cores: " << std::thread::hardware_concurrency()
+              << ", load average at start: " << LoadAverage() << "\n"
+              << "CPU time is read from /proc in steps of 10 ms: where a step used little of "
+                 "it (small K), CPU per relay is coarse"
+              << std::endl;
+
+    // Interleaved by player count, so that the three relays of one count
+    // meet the same load from whatever else runs on the machine.
+    std::vector<StepResult> results;
+    bool failed = false;
+    for (int players : options.players)
+    {
+        for (RelayKind kind : {RelayKind::Server, RelayKind::PlainFloor, RelayKind::BatchedFloor})
+        {
+            StepResult result = RelayLoadStep::Run(kind, players, timing, options.serverPath);
+            // A relay that would not start, or that relayed nothing at all, is
+            // broken rather than slow.
+            failed = failed || !result.problem.empty() || result.received == 0;
+            results.push_back(std::move(result));
+        }
+        std::cerr << "K = " << players << " done" << std::endl;
+    }
+
+    ResultReport::Print(std::cout, results);
+    std::cout << "\nLoad average at end: " << LoadAverage() << std::endl;
+    return failed ? 1 : 0;
+}

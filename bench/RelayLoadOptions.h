@@ -1,0 +1,36 @@
+#pragma once
+
+#include "RelayKind.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// RelayLoadBench's command line. The bench also runs its own bare relays:
+// it starts itself again with --floor-relay, so that a floor is a process
+// whose CPU time is read the same way as the Server's.
+class RelayLoadOptions
+{
+public:
+    enum class Outcome
+    {
+        Run,   // the benchmark
+        Floor, // be the bare relay floorKind on floorPort until stopped
+        Help,  // print Usage() on standard output, exit 0
+        Error, // print the message on standard error, exit 2
+    };
+
+    std::vector<int> players = {1, 2, 4, 8, 16, 32, 48, 64};
+    double warmUpSeconds = 1.0;
+    double measureSeconds = 5.0;
+    std::string serverPath;
+
+    RelayKind floorKind = RelayKind::PlainFloor;
+    std::uint16_t floorPort = 0;
+
+    // Reads arguments[1] to arguments[count - 1] over the defaults; on Error,
+    // message holds the one line that names what is wrong.
+    static Outcome Parse(int count, const char* const* arguments, RelayLoadOptions& options,
+                         std::string& message);
+    static std::string Usage();
+};

@@ -1,0 +1,93 @@
+#include "RelayLoadStep.h"
+
+#include "ProcessUsage.h"
+#include "RelayProgram.h"
+#include "SimulatedPlayers.h"
+#include "UdpDropCounter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr std::uint64_t kFirstPlayerID = 1;
+
+// The value below which the given fraction of the latencies lie, in ms.
+double Percentile(std::vector<std::uint32_t>& latencies, double fraction)
+{
+    if (latencies.empty())
+    {
+        return 0.0;
+    }
+    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(latencies.size()));
+    const auto at =
+        latencies.begin() + static_cast<std::ptrdiff_t>(std::min(rank, latencies.size() - 1));
+    std::nth_element(latencies.begin(), at, latencies.end());
+    return static_cast<double>(*at) / 1000.0;
+}
+} // namespace
+
+StepResult RelayLoadStep::Run(RelayKind kind, int players, const LoadTiming& timing,
+                              const std::string& serverPath)
+{
+    StepResult result;
+    result.kind = kind;
+    result.players = players;
+
+    RelayProgram relay;
+    if (!relay.Start(kind, serverPath, result.problem))
+    {
+        return result;
+    }
+    SimulatedPlayers simulated(players, kFirstPlayerID);
+    if (!simulated.Open(result.problem) || !simulated.Greet(relay.Address(), result.problem))
+    {
+        return result;
+    }
+    const std::vector<std::uint16_t> relayPorts = {relay.Port()};
+    const std::vector<std::uint16_t> playerPorts = simulated.LocalPorts();
+
+    std::uint64_t cpuBefore = 0;
+    std::uint64_t droppedAtRelayBefore = 0;
+    std::uint64_t droppedAtPlayersBefore = 0;
+    bool cpuRead = true;
+    LoadCounts counts =
+        simulated.Run(relay.Address(), timing,
+                      [&]
+                      {
+                          cpuRead = ProcessUsage::ReadCpuMicroseconds(relay.Pid(), cpuBefore);
+                          droppedAtRelayBefore = UdpDropCounter::DroppedAt(relayPorts);
+                          droppedAtPlayersBefore = UdpDropCounter::DroppedAt(playerPorts);
+                      });
+    std::uint64_t cpuAfter = 0;
+    cpuRead = ProcessUsage::ReadCpuMicroseconds(relay.Pid(), cpuAfter) && cpuRead;
+    ProcessUsage::ReadResidentKilobytes(relay.Pid(), result.residentKilobytes);
+    result.droppedAtRelay = UdpDropCounter::DroppedAt(relayPorts) - droppedAtRelayBefore;
+    result.droppedAtPlayers = UdpDropCounter::DroppedAt(playerPorts) - droppedAtPlayersBefore;
+    relay.Stop();
+    result.errorLine = relay.FirstErrorLine();
+    if (!cpuRead)
+    {
+        result.problem = "the relay ended during the step";
+        return result;
+    }
+
+    result.expected = counts.reportsSent * static_cast<std::uint64_t>(players);
+    result.received = counts.relaysReceived;
+    if (result.expected > result.received)
+    {
+        result.lossPercent = 100.0 * static_cast<double>(result.expected - result.received) /
+                             static_cast<double>(result.expected);
+    }
+    result.p50Milliseconds = Percentile(counts.latencies, 0.50);
+    result.p99Milliseconds = Percentile(counts.latencies, 0.99);
+    const std::uint64_t relayed = result.received + result.droppedAtPlayers;
+    if (relayed > 0)
+    {
+        result.cpuMicrosecondsPerRelay =
+            static_cast<double>(cpuAfter - cpuBefore) / static_cast<double>(relayed);
+    }
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "Platform/PlatformSocket.h"
+#include "RelayKind.h"
+#include "ScratchFolder.h"
+
+#include <cstdint>
+#include <string>
+
+// One relay under load for one step: the Server or a bare relay, started on a
+// loopback port of its own with its console, its log and its data folder
+// (XDG_DATA_HOME) in a scratch folder that goes with it.
+class RelayProgram
+{
+public:
+    // Waits until the program says it receives; on failure, problem says why.
+    bool Start(RelayKind kind, const std::string& serverPath, std::string& problem);
+    void Stop() { process.Stop(); }
+
+    int Pid() const { return process.Pid(); }
+    std::uint16_t Port() const { return port; }
+    const Platform::SocketAddress& Address() const { return address; }
+    // The first line the program wrote on standard error; empty when none.
+    std::string FirstErrorLine() const;
+
+private:
+    ScratchFolder folder;
+    ChildProcess process;
+    std::uint16_t port = 0;
+    Platform::SocketAddress address{};
+};
