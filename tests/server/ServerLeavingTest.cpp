@@ -1,6 +1,7 @@
 // Leaving the real Server: by Disconnect, by a closed port, by silence; and
 // coming back after a silence.
 #include "RunningServer.h"
+#include "TextSearch.h"
 
 #include <gtest/gtest.h>
 

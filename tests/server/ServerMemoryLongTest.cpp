@@ -2,6 +2,7 @@
 // stays within --max-clients, its memory stays flat, and a client greeted
 // before keeps being served.
 #include "RunningServer.h"
+#include "TextSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Joining the real Server: the bound port, repeated greetings, the roster,
 // the order of reports and the bounded table.
 #include "RunningServer.h"
+#include "TextSearch.h"
 
 #include <gtest/gtest.h>
 
