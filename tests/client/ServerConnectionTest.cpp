@@ -12,6 +12,7 @@
 #include "ReportOrder.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
+#include "TextSearch.h"
 #include "UdpTestSocket.h"
 
 #include <SFML/Graphics/Color.hpp>
@@ -49,14 +50,24 @@ protected:
     void TearDown() override
     {
         connection.Close();
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        EndCapture();
         manager->Uninit();
         const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
         NetworkingComponentClient::localEntities.clear();
         NetworkingComponentClient::remotePlayers.clear();
         NetworkingComponentClient::clientID.store(0);
         ClientReportOrder().Restart();
+    }
+
+    // What the console got since SetUp; failures are shown from here on.
+    void EndCapture()
+    {
+        if (capturing)
+        {
+            capturing = false;
+            out = testing::internal::GetCapturedStdout();
+            err = testing::internal::GetCapturedStderr();
+        }
     }
 
     bool Open(std::uint32_t now)
@@ -129,6 +140,7 @@ protected:
     Platform::SocketAddress client{};
     std::uint32_t lastNumber = 0;
     std::uint32_t serverNumber = 0;
+    bool capturing = true;
     std::string out;
     std::string err;
 };
@@ -220,6 +232,14 @@ TEST_F(ServerConnectionTest, ClosingSaysGoodbyeFromTheGreetingSocket)
 // then no greeting, no receive thread and no error lines frame after frame.
 TEST_F(ServerConnectionTest, WithoutASocketNothingIsSentAndNoThreadStarts)
 {
+    // The undefined-behaviour checker looks at each class of object once,
+    // through a pipe, which it could not open below: it meets them here.
+    {
+        NetworkingComponentClient warmUp;
+        ASSERT_TRUE(warmUp.Init(0, NetworkProtocol::UDP));
+        ASSERT_TRUE(warmUp.Setup("127.0.0.1", server.LocalPort()));
+        warmUp.Cleanup();
+    }
     const std::uint32_t next = NetworkingComponentClient::nextMessageNumber.load();
     // No descriptor can be had while the limit is the lowest free one.
     rlimit saved{};
@@ -240,13 +260,18 @@ TEST_F(ServerConnectionTest, WithoutASocketNothingIsSentAndNoThreadStarts)
         connection.Tick(now);
     }
     connection.Close();
-    const std::string output = testing::internal::GetCapturedStdout();
-    const std::string errors = testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    EndCapture();
+    const std::string& output = out;
+    const std::string& errors = err;
 
     EXPECT_EQ(errors, "NetworkingComponent(): Socket error - Code: 24\n");
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(output.find("NetworkingComponent(): Socket initialized successfully\n"
+                          "NetworkingComponent(): Target structure successfully initialized"),
+              0u);
+    EXPECT_EQ(CountOf(output, "Socket initialized"), 1) << "only the warm-up's socket: " << output;
+    EXPECT_EQ(output.find("error"), std::string::npos);
+    EXPECT_EQ(output.find("Waiting a message"), std::string::npos);
+    EXPECT_EQ(output.find("sent."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs"))
         << "a receive thread started";
     EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), next);
