@@ -7,19 +7,26 @@
 #include "Managers/GameManager.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
+#include "ReportOrder.h"
 #include "ZeroedAllocation.h"
 
 #include <SFML/Graphics/Color.hpp>
 
+#include <cstdint>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
 
 // Threads: this runs on the receive thread. remotePlayers belongs to that
 // thread alone. Avatars are built here, before anyone else can see them, and
 // handed over through the game manager's locked spawn queue; once live they
-// belong to the main thread, so later moves travel to it as posted tasks.
-// localEntities is shared with the main thread under entitiesMutex.
+// belong to the main thread, so later moves and their destruction travel to
+// it as posted tasks. An avatar leaves remotePlayers when its destruction is
+// posted: no task posted after that one names it, and the tasks run in the
+// order posted and before the spawn queue is emptied, so the avatar is
+// deleted only once every task about it has run, even one still queued to
+// spawn. localEntities is shared with the main thread under entitiesMutex.
 namespace
 {
 const Vector2<float> kNewcomerPosition(100.0f, 100.0f);
@@ -48,10 +55,27 @@ GameObject* CreateAvatar(const Vector2<float>& position)
     return avatar;
 }
 
+// Marked on the main thread, which then deletes them at the end of its update.
+void DestroyAvatars(const std::map<std::uint64_t, GameObject*>& avatars)
+{
+    for (const auto& [entityID, avatar] : avatars)
+    {
+        (void)entityID;
+        GameManager::GetInstance()->PostToMainThread([avatar] { avatar->Destroy(); });
+    }
+}
+
 void HandleHello(const Packet& packet, LogsManager* logs)
 {
-    WriteEvent(logs, "NetworkingComponentServer(): Another Client connected.", false);
     const PacketBody& body = packet.GetBody();
+    const std::uint32_t number = packet.GetHeader().messageNumber;
+    ReportOrder& order = ClientReportOrder();
+    // A copy of a greeting from before the player left, late on the way.
+    if (order.HasLeft(body.playerUUID) && !order.IsNews(body.playerUUID, number))
+    {
+        return;
+    }
+    WriteEvent(logs, "NetworkingComponentServer(): Another Client connected.", false);
     if (body.entityID == 0)
     {
         WriteEvent(logs, "NetworkingComponentServer(): [CORRUPTED] The entityID is not valid.",
@@ -59,10 +83,23 @@ void HandleHello(const Packet& packet, LogsManager* logs)
         return;
     }
     auto& remotePlayers = NetworkingComponentClient::remotePlayers;
-    if (remotePlayers.count(body.playerUUID) != 0)
+    const auto known = remotePlayers.find(body.playerUUID);
+    if (known != remotePlayers.end())
     {
-        WriteEvent(logs, "NetworkingComponentServer(): The player is already connected.", false);
-        return;
+        if (known->second.count(body.entityID) != 0)
+        {
+            WriteEvent(logs, "NetworkingComponentServer(): The player is already connected.",
+                       false);
+            return;
+        }
+        // The player was welcomed anew (the server started again): its old
+        // avatar would stand still for ever beside the new one.
+        DestroyAvatars(known->second);
+        remotePlayers.erase(known);
+    }
+    if (order.HasLeft(body.playerUUID))
+    {
+        order.Take(body.playerUUID, number);
     }
     // The newcomer stands on the spawn point until it reports a move.
     GameObject* avatar = CreateAvatar(kNewcomerPosition);
@@ -74,19 +111,56 @@ void HandleHello(const Packet& packet, LogsManager* logs)
 
 void HandleWelcome(const Packet& packet, LogsManager* logs)
 {
+    bool isNewSession = false;
     {
         const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
-        // An id already present keeps its object.
-        NetworkingComponentClient::localEntities.emplace(packet.GetBody().entityID,
-                                                         GameManager::GetInstance()->GetPlayer());
+        auto& localEntities = NetworkingComponentClient::localEntities;
+        // The same Welcome again (the greeting was repeated) changes nothing;
+        // another entity id means the server knows this client anew, and
+        // the old id would have the others draw a second avatar of it.
+        if (localEntities.count(packet.GetBody().entityID) == 0)
+        {
+            localEntities.clear();
+            localEntities.emplace(packet.GetBody().entityID,
+                                  GameManager::GetInstance()->GetPlayer());
+            isNewSession = true;
+        }
+    }
+    // A server that knows this client anew counts its packets afresh.
+    if (isNewSession)
+    {
+        ClientReportOrder().Restart();
     }
     WriteEvent(logs, "NetworkingComponentServer(): Connected to the server.", false);
 }
 
+void HandleDisconnect(const Packet& packet, LogsManager* logs)
+{
+    const PacketBody& body = packet.GetBody();
+    // A copy of the notice, or one overtaken by the player's return.
+    if (!ClientReportOrder().TakeLeaving(body.playerUUID, packet.GetHeader().messageNumber))
+    {
+        return;
+    }
+    WriteEvent(logs, "NetworkingComponentServer(): Player left.", false);
+    auto& remotePlayers = NetworkingComponentClient::remotePlayers;
+    const auto known = remotePlayers.find(body.playerUUID);
+    if (known != remotePlayers.end())
+    {
+        DestroyAvatars(known->second);
+        remotePlayers.erase(known);
+    }
+}
+
 void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
 {
-    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false);
     const PacketBody& body = packet.GetBody();
+    // Overtaken on the way, or a copy: the avatar is already further on.
+    if (!ClientReportOrder().Take(body.playerUUID, packet.GetHeader().messageNumber))
+    {
+        return;
+    }
+    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false);
     const Vector2<float> position = body.position;
     auto& entities = NetworkingComponentClient::remotePlayers[body.playerUUID];
     const auto known = entities.find(body.entityID);
@@ -121,10 +195,19 @@ void HandleClientPacket(const Packet& packet, LogsManager* logs)
     case MessageType::Welcome:
         HandleWelcome(packet, logs);
         break;
+    case MessageType::Disconnect:
+        HandleDisconnect(packet, logs);
+        break;
     case MessageType::PlayerPosition:
         HandlePlayerPosition(packet, logs);
         break;
     default:
         break;
     }
+}
+
+ReportOrder& ClientReportOrder()
+{
+    static ReportOrder order;
+    return order;
 }

@@ -2,7 +2,13 @@
 
 class LogsManager;
 class Packet;
+class ReportOrder;
 
 // What the client's receive thread does with a valid packet from the server
 // that is not about this client itself. Runs on the receive thread.
 void HandleClientPacket(const Packet& packet, LogsManager* logs);
+
+// The numbers HandleClientPacket has taken for each other player. Belongs to
+// the receive thread while it runs; whoever drives the handling without one
+// (tests) restarts it between sessions.
+ReportOrder& ClientReportOrder();

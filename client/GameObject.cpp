@@ -5,6 +5,7 @@
 #include "CircleCollider.h"
 #include "MiscUtils.h"
 #include "NetworkingComponentClient.h"
+#include "ProgramSettings.h"
 #include "RectangleCollider.h"
 #include "ZeroedAllocation.h"
 
@@ -87,9 +88,10 @@ void GameObject::SetPosition(float x, float y, const Vector2<float>& origin)
 
     // Only the local player, once the server has welcomed this client, is in
     // the table of local entities; for every other object nothing is sent.
+    const ProgramSettings& settings = ProgramSettings::Get();
     NetworkingComponentClient positionReport;
     positionReport.Init(0, NetworkProtocol::UDP);
-    positionReport.Setup("127.0.0.1", 15000);
+    positionReport.Setup(settings.serverAddress.c_str(), settings.serverPort);
     positionReport.SendPlayerPosition(GetPosition(kCenterAnchor), this);
 
     if (collider != nullptr)

@@ -1,37 +1,79 @@
 #include "ArenaClientSettings.h"
+#include "ClientOptions.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "MiscUtils.h"
-#include "NetworkingComponentClient.h"
-#include "Packet.h"
+#include "Platform/PlatformClock.h"
 #include "ProgramSettings.h"
+#include "ServerConnection.h"
 
+#include <cstdint>
 #include <iostream>
+#include <string>
 
-int main()
+namespace
 {
-    ProgramSettings::Set(ArenaClientSettings());
+int ArenaClientMain(int count, const char* const* arguments)
+{
+    ProgramSettings settings = ArenaClientSettings();
+    std::string message;
+    const ClientOptions::Outcome outcome =
+        ClientOptions::Parse(count, arguments, settings, message);
+    ProgramSettings::Set(settings);
+    // A command line that is asked about or wrong is answered before any
+    // window opens.
+    if (outcome != ClientOptions::Outcome::Run)
+    {
+        OpenConsole(GetGameWindow());
+        if (outcome == ClientOptions::Outcome::Help)
+        {
+            std::cout << ClientOptions::Usage();
+            return 0;
+        }
+        std::cerr << message << std::endl;
+        return 2;
+    }
+
     CreateGameWindow(GetGameWindow());
     OpenConsole(GetGameWindow());
-    if (!GameManager::GetInstance()->Init())
+    GameManager* gameManager = GameManager::GetInstance();
+    if (!gameManager->Init())
     {
         std::cerr << "ArenaClient: the game cannot start without its window." << std::endl;
         return 1;
     }
 
-    // The greeting and the receiving share one socket: the server answers to
-    // the address the greeting came from. Failures are reported by the
-    // component itself and the game runs on without a server.
-    NetworkingComponentClient networkingComponent;
-    networkingComponent.Init(MiscUtils::GenerateRandomNumber(), NetworkProtocol::UDP);
-    networkingComponent.Setup("127.0.0.1", 15000);
-    Packet packet;
-    packet.Init(0, MessageType::Hello, "hello", 0);
-    networkingComponent.Send(packet);
-    networkingComponent.StartReceiving();
+    // Greets, and receives on the greeting's socket: the server answers to
+    // the address the greeting came from. Without a socket the component
+    // says why and the game runs on without a server.
+    ServerConnection connection;
+    connection.Open(MiscUtils::GenerateRandomNumber(), ProgramSettings::Get().serverAddress,
+                    ProgramSettings::Get().serverPort, Platform::GetMilliseconds());
+    gameManager->SetFrameTask([&connection](std::uint32_t frameTime)
+                              { connection.Tick(frameTime); });
 
     RunGame(GetGameWindow());
 
-    // Locals go in reverse order: the packet, then the component.
+    gameManager->SetFrameTask(nullptr);
+    // The goodbye leaves before the receive thread stops.
+    connection.Close();
     return 0;
 }
+} // namespace
+
+#ifdef _WIN32
+#include <cstdlib>
+
+// The graphical subsystem's entry point; the command line comes from the C
+// runtime's copy of it.
+struct HINSTANCE__;
+int __stdcall WinMain(HINSTANCE__*, HINSTANCE__*, char*, int)
+{
+    return ArenaClientMain(__argc, __argv);
+}
+#else
+int main(int argc, char** argv)
+{
+    return ArenaClientMain(argc, argv);
+}
+#endif

@@ -152,6 +152,11 @@ ThreadStruct* Vorn::NetworkingComponent::StartReceiveThread(Platform::ThreadRout
     {
         return receiveThread;
     }
+    // A reader without a socket would fail every receive at once, for ever.
+    if (sock == Platform::kNoSocket)
+    {
+        return nullptr;
+    }
     stopRequested.store(false);
     {
         const std::lock_guard<std::mutex> lock(receiversMutex);

@@ -163,14 +163,21 @@ void NetworkingComponentClient::ReceiveLoop(void* threadStruct)
                        {
                            return;
                        }
+                       ++owner.heardCount;
                        const Packet& packet = state.receivedPacket;
-                       if (packet.GetBody().playerUUID == clientID.load() &&
-                           packet.GetHeader().messageType != MessageType::Welcome)
+                       const bool isWelcome =
+                           packet.GetHeader().messageType == MessageType::Welcome;
+                       if (packet.GetBody().playerUUID == clientID.load() && !isWelcome)
                        {
                            WriteEvent(thread, kNotForThisClient, false);
                            return;
                        }
                        handlePacket(packet, thread.logsManager);
+                       // Only now: whoever sees the count also sees the entity it mapped.
+                       if (isWelcome)
+                       {
+                           ++owner.welcomeCount;
+                       }
                    });
 }
 

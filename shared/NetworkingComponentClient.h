@@ -35,6 +35,12 @@ public:
 
     bool IsInitialized() const { return isInitialized; }
     const Platform::SocketAddress& GetTargetAddress() const { return targetAddress; }
+    // How many valid packets from the server this component's receive thread
+    // has taken, its own relayed ones included, and how many Welcomes among
+    // them, counted once handled. The main thread compares them from frame
+    // to frame to know that the server is there and has answered.
+    std::uint32_t GetHeardCount() const { return heardCount.load(); }
+    std::uint32_t GetWelcomeCount() const { return welcomeCount.load(); }
 
     // The argument is the ThreadStruct. Drops what is not a valid packet from
     // the server for another client and hands the rest to the program's
@@ -58,4 +64,7 @@ private:
     bool isInitialized;
     const char* ipAddress;
     Platform::SocketAddress targetAddress;
+    // Written by the receive thread only, which sees its component as const.
+    mutable std::atomic<std::uint32_t> heardCount{0};
+    mutable std::atomic<std::uint32_t> welcomeCount{0};
 };

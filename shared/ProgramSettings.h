@@ -32,6 +32,11 @@ struct ProgramSettings
     // Null: a client component's receive thread ends at once (the server
     // receives on its own component only).
     ClientPacketHandler handleClientPacket = nullptr;
+    // Where a client program's components send: the greeting, the position
+    // reports and the leaving. Components keep a pointer to the text, which
+    // is one more reason to set the settings before any component exists.
+    std::string serverAddress = "127.0.0.1";
+    int serverPort = 15000;
 
     static void Set(const ProgramSettings& settings);
     static const ProgramSettings& Get();

@@ -101,6 +101,7 @@ void GameManager::Uninit()
         mainThreadTasks.clear();
     }
 
+    frameTask = nullptr;
     inputsManager = nullptr;
     window = nullptr;
     lastTickTime = 0;
@@ -119,6 +120,10 @@ void GameManager::Run()
     {
         if (Tick())
         {
+            if (frameTask)
+            {
+                frameTask(lastTickTime);
+            }
             Update();
             HandleEvents();
             Draw();
@@ -257,6 +262,11 @@ void GameManager::SpawnGameObject(GameObject* gameObject)
 void GameManager::DestroyGameObject(GameObject* gameObject)
 {
     gameObjectsToDestroy.push_back(gameObject);
+}
+
+void GameManager::SetFrameTask(std::function<void(std::uint32_t frameTime)> task)
+{
+    frameTask = std::move(task);
 }
 
 void GameManager::PostToMainThread(std::function<void()> task)

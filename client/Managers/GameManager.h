@@ -44,6 +44,10 @@ public:
     // update. Thread-safe.
     void SpawnGameObject(GameObject* gameObject);
     void DestroyGameObject(GameObject* gameObject);
+    // Runs on the main thread once per frame of Run, before the update, with
+    // the frame's time on the millisecond clock. Main thread only; an empty
+    // task runs nothing.
+    void SetFrameTask(std::function<void(std::uint32_t frameTime)> task);
     // Runs the task on the main thread at the start of the next update,
     // before spawning, in the order tasks were posted. Thread-safe.
     void PostToMainThread(std::function<void()> task);
@@ -77,6 +81,7 @@ private:
     GameObject* player;
     std::mutex spawnQueueMutex; // guards gameObjectsToSpawn
 
+    std::function<void(std::uint32_t)> frameTask;
     std::mutex mainThreadTasksMutex; // guards mainThreadTasks
     std::vector<std::function<void()>> mainThreadTasks;
 };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 TEST(ArenaClientProgramTest, WithoutADisplayItSaysSoAndExitsWithAnError)
 {
@@ -18,3 +20,67 @@ TEST(ArenaClientProgramTest, WithoutADisplayItSaysSoAndExitsWithAnError)
                                   "ArenaClient: the game cannot start without its window.\n");
     EXPECT_EQ(ReadWholeFile(out), "");
 }
+
+namespace
+{
+struct CommandLineCase
+{
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;
+};
+
+void PrintTo(const CommandLineCase& commandLineCase, std::ostream* stream)
+{
+    for (const std::string& argument : commandLineCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ArenaClientCommandLineTest : public ::testing::TestWithParam<CommandLineCase>
+{
+};
+} // namespace
+
+// The command line is answered before any window is asked for: without a
+// display, a program that went on would say it has no window and exit 1.
+TEST_P(ArenaClientCommandLineTest, IsAnsweredBeforeAnyWindowOpens)
+{
+    const CommandLineCase& commandLineCase = GetParam();
+    TempDirectory folder;
+    TestProcess client;
+    const std::string out = folder.Path() + "/stdout.txt";
+    const std::string err = folder.Path() + "/stderr.txt";
+    ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, commandLineCase.arguments,
+                             {{"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}}, out, err));
+    EXPECT_EQ(client.WaitForExit(10000), commandLineCase.exitCode);
+    EXPECT_EQ(ReadWholeFile(err), commandLineCase.err);
+    if (commandLineCase.exitCode == 0)
+    {
+        for (const char* expected :
+             {"Usage: ArenaClient", "--server ADDR:PORT", "127.0.0.1:15000", "--help"})
+        {
+            EXPECT_NE(ReadWholeFile(out).find(expected), std::string::npos) << expected;
+        }
+    }
+    else
+    {
+        EXPECT_EQ(ReadWholeFile(out), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArenaClientCommandLineTest,
+    ::testing::Values(
+        CommandLineCase{
+            {"--frobnicate"}, 2, "ArenaClient: unknown option '--frobnicate' (see --help)\n"},
+        CommandLineCase{{"--server", "127.0.0.1:70000"},
+                        2,
+                        "ArenaClient: bad value '127.0.0.1:70000' for --server (see --help)\n"},
+        CommandLineCase{{"--server=localhost:15000"},
+                        2,
+                        "ArenaClient: bad value 'localhost:15000' for --server (see --help)\n"},
+        CommandLineCase{
+            {"--server"}, 2, "ArenaClient: option --server needs a value (see --help)\n"},
+        CommandLineCase{{"--server", "x", "--help"}, 0, ""}));

@@ -5,6 +5,8 @@
 #include "Managers/GameManager.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
+#include "ProgramSettings.h"
+#include "RunningServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "UdpTestSocket.h"
@@ -44,14 +46,15 @@ protected:
         // The client program keeps the first id it is given: each case starts
         // as a program that has not greeted yet.
         NetworkingComponentClient::clientID.store(0);
-        ASSERT_TRUE(server.Start(ZENTROFA_SERVER_PATH, {}, {{"XDG_DATA_HOME", folder.Path()}},
-                                 folder.Path() + "/server.out", folder.Path() + "/server.err"));
-        ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/server.out",
-                                          "NetworkingComponent(): Waiting a message...", kTimeout));
+        ASSERT_TRUE(server.Start());
+        // Where the program's --server option would send the position reports.
+        ProgramSettings settings = saved;
+        settings.serverPort = server.Port();
+        ProgramSettings::Set(settings);
 
         // The observer greets first, so it hears everything that follows.
         ASSERT_TRUE(observer.SendPacket(MakeSentPacket(kObserverID, MessageType::Hello, "hello", 1),
-                                        LoopbackAddress(15000)));
+                                        server.Address()));
         Packet ownHello;
         Packet welcome;
         ASSERT_TRUE(observer.ReceivePacket(ownHello, kTimeout));
@@ -68,7 +71,8 @@ protected:
     {
         client.StopReceiving();
         manager->Uninit();
-        server.Stop();
+        EXPECT_EQ(server.Stop(), "");
+        ProgramSettings::Set(saved);
         NetworkingComponentClient::localEntities.clear();
         NetworkingComponentClient::remotePlayers.clear();
         NetworkingComponentClient::clientID.store(0);
@@ -78,7 +82,7 @@ protected:
     void Greet()
     {
         ASSERT_TRUE(client.Init(kPlayerID, NetworkProtocol::UDP));
-        ASSERT_TRUE(client.Setup("127.0.0.1", 15000));
+        ASSERT_TRUE(client.Setup("127.0.0.1", server.Port()));
         Packet hello;
         hello.Init(0, MessageType::Hello, "hello", 0);
         ASSERT_TRUE(client.Send(hello));
@@ -123,15 +127,12 @@ protected:
         return ReadWholeFile(folder.Path() +
                              "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs");
     }
-    std::string ServerLog() const
-    {
-        return ReadWholeFile(folder.Path() +
-                             "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs");
-    }
+    std::string ServerLog() const { return server.Log(); }
 
+    const ProgramSettings saved = ProgramSettings::Get();
     TempDirectory folder;
     ScopedEnvironment dataHome{"XDG_DATA_HOME", folder.Path()};
-    TestProcess server;
+    RunningServer server;
     UdpTestSocket observer;
     NetworkingComponentClient client;
     GameManager* manager = GameManager::GetInstance();

@@ -4,6 +4,7 @@
 // each player says it is.
 #include "DesktopTools.h"
 #include "Packet.h"
+#include "RunningServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "UdpTestSocket.h"
@@ -47,15 +48,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(display.IsReady());
-        ASSERT_TRUE(server.Start(ZENTROFA_SERVER_PATH, {}, {{"XDG_DATA_HOME", Folder("server")}},
-                                 Folder("server") + ".out", Folder("server") + ".err"));
-        ASSERT_TRUE(WaitUntilFileContains(Folder("server") + ".out",
-                                          "NetworkingComponent(): Waiting a message...", kTimeout));
+        ASSERT_TRUE(server.Start());
         ASSERT_TRUE(observer.SendPacket(MakeSentPacket(kObserverID, MessageType::Hello, "hello", 1),
-                                        LoopbackAddress(15000)));
+                                        server.Address()));
         Packet packet;
         ASSERT_TRUE(observer.ReceivePacket(packet, kTimeout)); // its own relayed Hello
         ASSERT_TRUE(observer.ReceivePacket(packet, kTimeout)); // its Welcome
+        // Each newcomer is shown the players already there: the observer
+        // stands far out of every view.
+        ASSERT_TRUE(observer.SendPacket(
+            MakeSentPacket(kObserverID, MessageType::PlayerPosition, "Player position update", 2,
+                           packet.GetBody().entityID, kObserverID, -5000.0f, -5000.0f),
+            server.Address()));
 
         StartClient(first, 0);
         StartClient(second, 1920);
@@ -71,7 +75,7 @@ protected:
             EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
             EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
         }
-        server.Stop();
+        EXPECT_EQ(server.Stop(), "");
     }
 
     std::string Folder(const std::string& name) const { return folder.Path() + "/" + name; }
@@ -87,9 +91,10 @@ protected:
     void StartClient(Client& client, int x)
     {
         const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-        ASSERT_TRUE(
-            client.process.Start(ARENA_CLIENT_PATH, {}, {{"XDG_DATA_HOME", Folder(client.name)}},
-                                 Folder(client.name) + ".out", Folder(client.name) + ".err"));
+        ASSERT_TRUE(client.process.Start(
+            ARENA_CLIENT_PATH, {"--server", "127.0.0.1:" + std::to_string(server.Port())},
+            {{"XDG_DATA_HOME", Folder(client.name)}}, Folder(client.name) + ".out",
+            Folder(client.name) + ".err"));
         ASSERT_TRUE(WaitUntil(
             [&]
             {
@@ -107,9 +112,14 @@ protected:
             << ReadWholeFile(Folder(client.name) + ".err");
         ASSERT_TRUE(DesktopTools::MoveWindow(client.window, x, 0));
 
+        // The newcomer's greeting, among the reports of those already there.
         Packet hello;
-        ASSERT_TRUE(observer.ReceivePacket(hello, kTimeout));
-        ASSERT_EQ(hello.GetHeader().messageType, MessageType::Hello);
+        do
+        {
+            ASSERT_TRUE(observer.ReceivePacket(hello, kTimeout));
+        } while (hello.GetHeader().messageType != MessageType::Hello ||
+                 hello.GetBody().playerUUID == kObserverID ||
+                 hello.GetBody().playerUUID == first.playerID);
         client.playerID = hello.GetBody().playerUUID;
         ASSERT_TRUE(WaitUntil(
             [&]
@@ -129,11 +139,16 @@ protected:
         EXPECT_TRUE(DesktopTools::KeyDown("d"));
         Vector2<float> last(100.0f, 100.0f);
         Packet packet;
+        // The second player reports too, standing still, every few seconds.
+        const auto isFirstReport = [&](const Packet& report)
+        {
+            return report.GetHeader().messageType == MessageType::PlayerPosition &&
+                   report.GetBody().playerUUID == first.playerID;
+        };
         while (last.x < 100.0f + distance && observer.ReceivePacket(packet, kTimeout))
         {
-            if (packet.GetHeader().messageType == MessageType::PlayerPosition)
+            if (isFirstReport(packet))
             {
-                EXPECT_EQ(packet.GetBody().playerUUID, first.playerID);
                 last = packet.GetBody().position;
             }
         }
@@ -141,7 +156,7 @@ protected:
         // Reports still on their way: the last one is where it stopped.
         while (observer.ReceivePacket(packet, 1000))
         {
-            if (packet.GetHeader().messageType == MessageType::PlayerPosition)
+            if (isFirstReport(packet))
             {
                 last = packet.GetBody().position;
             }
@@ -151,7 +166,7 @@ protected:
 
     XvfbDisplay display{3840, 1080};
     TempDirectory folder;
-    TestProcess server;
+    RunningServer server;
     UdpTestSocket observer;
     Client first{"first"};
     Client second{"second"};
@@ -203,8 +218,7 @@ TEST_F(TwoClientsEndToEndTest, TheSecondClientDrawsTheFirstPlayerWhereItReports)
 
 TEST_F(TwoClientsEndToEndTest, BothClientsOutliveTheServerAndStillCloseCleanly)
 {
-    server.Stop();
-    ASSERT_FALSE(server.IsRunning());
+    EXPECT_EQ(server.Stop(), "");
 
     // Moves now go nowhere; nothing waits for an answer.
     ASSERT_TRUE(DesktopTools::Focus(first.window));

@@ -1,7 +1,9 @@
 #include "FrameTest.h"
 
+#include "ClientPacketHandler.h"
 #include "GameWindow.h"
 #include "NetworkingComponentClient.h"
+#include "ReportOrder.h"
 
 #include <mutex>
 
@@ -25,6 +27,7 @@ void FrameTest::ResetProcessState()
     const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
     NetworkingComponentClient::localEntities.clear();
     NetworkingComponentClient::remotePlayers.clear();
+    ClientReportOrder().Restart();
 }
 
 bool FrameTest::Frame(std::uint32_t milliseconds)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ProgramSettings.h"
+
+#include <string>
+
+// The ArenaClient program's command line: its options, their checks and the
+// usage text.
+class ClientOptions
+{
+public:
+    enum class Outcome
+    {
+        Run,
+        Help,  // print Usage() on standard output, exit 0
+        Error, // print the message on standard error, exit 2
+    };
+
+    // Reads arguments[1] to arguments[count - 1] into settings; on Error,
+    // message holds the one line that names what is wrong.
+    static Outcome Parse(int count, const char* const* arguments, ProgramSettings& settings,
+                         std::string& message);
+    static std::string Usage();
+};

@@ -1,0 +1,111 @@
+#include "ServerConnection.h"
+
+#include "CenterAnchor.h"
+#include "GameObject.h"
+#include "Managers/GameManager.h"
+#include "Packet.h"
+
+ServerConnection::~ServerConnection()
+{
+    Close();
+}
+
+bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAddress,
+                            int serverPort, std::uint32_t now)
+{
+    if (isOnline)
+    {
+        return true;
+    }
+    address = serverAddress;
+    if (!component.Init(clientID, NetworkProtocol::UDP) ||
+        !component.Setup(address.c_str(), serverPort))
+    {
+        return false;
+    }
+    isOnline = true;
+    // Sent before the receive thread starts: the answers wait in the
+    // socket's queue until it reads them.
+    Greet(now);
+    component.StartReceiving();
+    heardSeen = component.GetHeardCount();
+    welcomesSeen = component.GetWelcomeCount();
+    return true;
+}
+
+void ServerConnection::Tick(std::uint32_t now)
+{
+    if (!isOnline)
+    {
+        return;
+    }
+    const std::uint32_t heard = component.GetHeardCount();
+    if (heard != heardSeen)
+    {
+        heardSeen = heard;
+        lastHeard = now;
+    }
+    const std::uint32_t welcomes = component.GetWelcomeCount();
+    if (welcomes != welcomesSeen)
+    {
+        welcomesSeen = welcomes;
+        lastHeard = now;
+        if (!isWelcomed)
+        {
+            isWelcomed = true;
+            // From the greeting's socket: this proves to the server that its
+            // answers reach this client, and it sends the others' greetings.
+            ReportPlayer(now);
+        }
+        return;
+    }
+    // Unsigned differences: right across the clock's wrap-around.
+    if (isWelcomed && now - lastHeard >= kSilenceLimit)
+    {
+        // The server went away, perhaps to start again with an empty table.
+        isWelcomed = false;
+        Greet(now);
+        return;
+    }
+    if (isWelcomed && now - lastReport >= kReportInterval)
+    {
+        ReportPlayer(now);
+    }
+    if (!isWelcomed && now - lastGreeting >= kGreetingInterval)
+    {
+        Greet(now);
+    }
+}
+
+void ServerConnection::Close()
+{
+    if (!isOnline)
+    {
+        return;
+    }
+    isOnline = false;
+    isWelcomed = false;
+    Packet goodbye;
+    goodbye.Init(0, MessageType::Disconnect, "disconnect", 0);
+    goodbye.GetBody().playerUUID = NetworkingComponentClient::clientID.load();
+    component.Send(goodbye);
+    component.StopReceiving();
+}
+
+void ServerConnection::Greet(std::uint32_t now)
+{
+    Packet hello;
+    hello.Init(0, MessageType::Hello, "hello", 0);
+    component.Send(hello);
+    lastGreeting = now;
+}
+
+void ServerConnection::ReportPlayer(std::uint32_t now)
+{
+    lastReport = now;
+    GameObject* player = GameManager::GetInstance()->GetPlayer();
+    if (player != nullptr)
+    {
+        component.SendPlayerPosition(player->GetPosition(kCenterAnchor), player);
+    }
+}

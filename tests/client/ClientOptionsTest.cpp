@@ -1,0 +1,94 @@
+// The ArenaClient's command line, parsed on its own; the program itself is
+// given bad ones in ProgramWithoutDisplayTest.
+#include "ClientOptions.h"
+#include "ProgramSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+struct ParseCase
+{
+    std::vector<const char*> arguments;
+    ClientOptions::Outcome outcome;
+    std::string address;
+    int port;
+    std::string message;
+};
+
+void PrintTo(const ParseCase& parseCase, std::ostream* stream)
+{
+    for (const char* argument : parseCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ClientOptionsParseTest : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+constexpr ClientOptions::Outcome kRun = ClientOptions::Outcome::Run;
+constexpr ClientOptions::Outcome kHelp = ClientOptions::Outcome::Help;
+constexpr ClientOptions::Outcome kError = ClientOptions::Outcome::Error;
+
+ParseCase Bad(std::vector<const char*> arguments, const std::string& message)
+{
+    return ParseCase{std::move(arguments), kError, "", 0, message};
+}
+
+ParseCase BadServer(const char* value)
+{
+    return Bad({"--server", value},
+               "ArenaClient: bad value '" + std::string(value) + "' for --server (see --help)");
+}
+} // namespace
+
+TEST_P(ClientOptionsParseTest, ReadsTheCommandLine)
+{
+    const ParseCase& parseCase = GetParam();
+    std::vector<const char*> arguments = {"ArenaClient"};
+    arguments.insert(arguments.end(), parseCase.arguments.begin(), parseCase.arguments.end());
+    ProgramSettings settings;
+    std::string message;
+    EXPECT_EQ(ClientOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              parseCase.outcome);
+    EXPECT_EQ(message, parseCase.message);
+    if (parseCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.serverAddress, parseCase.address);
+        EXPECT_EQ(settings.serverPort, parseCase.port);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientOptionsParseTest,
+    ::testing::Values(
+        ParseCase{{}, kRun, "127.0.0.1", 15000, ""},
+        ParseCase{{"--server", "127.0.0.2:1"}, kRun, "127.0.0.2", 1, ""},
+        ParseCase{{"--server=10.200.0.255:65535"}, kRun, "10.200.0.255", 65535, ""},
+        ParseCase{{"--server", "0.0.0.0:80"}, kRun, "0.0.0.0", 80, ""},
+        // The last of a repeated option counts.
+        ParseCase{{"--server", "127.0.0.2:2000", "--server", "127.0.0.3:3000"},
+                  kRun,
+                  "127.0.0.3",
+                  3000,
+                  ""},
+        ParseCase{{"--help"}, kHelp, "", 0, ""},
+        ParseCase{{"--server", "nowhere", "--help", "--bogus"}, kHelp, "", 0, ""},
+        Bad({"--bogus"}, "ArenaClient: unknown option '--bogus' (see --help)"),
+        Bad({"127.0.0.1:15000"}, "ArenaClient: unknown option '127.0.0.1:15000' (see --help)"),
+        Bad({"--server"}, "ArenaClient: option --server needs a value (see --help)"),
+        Bad({"--server="}, "ArenaClient: bad value '' for --server (see --help)"), BadServer("x"),
+        BadServer("127.0.0.1"), BadServer("127.0.0.1:"), BadServer(":15000"),
+        BadServer("localhost:15000"), BadServer("127.0.0.1:0"), BadServer("127.0.0.1:65536"),
+        BadServer("127.0.0.1:-1"), BadServer("127.0.0.1:15000x"), BadServer("127.0.0.1:015000"),
+        BadServer("127.0.0.256:15000"), BadServer("127.0.0:15000"), BadServer("127.0.0.1.1:15000"),
+        BadServer("127..0.1:15000"), BadServer("127.0.0.01:15000"), BadServer("127.0.0.+1:15000"),
+        BadServer(" 127.0.0.1:15000"), BadServer("[::1]:15000")));

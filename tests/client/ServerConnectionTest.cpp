@@ -1,0 +1,278 @@
+// The client's connection keeper against a test socket standing in for the
+// server, on a port of its own. The frame clock is the test's: each Tick says
+// what time it is. The client's message numbers are the process's counter,
+// one per packet sent, so consecutive numbers on what the server receives
+// show that nothing else was sent in between.
+#include "ServerConnection.h"
+#include "ClientPacketHandler.h"
+#include "GameObject.h"
+#include "Managers/GameManager.h"
+#include "NetworkingComponentClient.h"
+#include "Packet.h"
+#include "ReportOrder.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "TextSearch.h"
+#include "UdpTestSocket.h"
+
+#include <SFML/Graphics/Color.hpp>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+
+namespace
+{
+constexpr int kTimeout = 20000;
+constexpr std::uint64_t kClientID = 0xC0FFEE;
+constexpr std::uint32_t kEntity = 0xE1;
+
+class ServerConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.IsOpen());
+        NetworkingComponentClient::clientID.store(0);
+        player = new GameObject();
+        ASSERT_TRUE(player->Init(Vector2<float>(140.0f, 90.0f), 20.0f, sf::Color::Blue));
+        manager->SetPlayer(player);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+    }
+
+    void TearDown() override
+    {
+        connection.Close();
+        EndCapture();
+        manager->Uninit();
+        const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
+        NetworkingComponentClient::localEntities.clear();
+        NetworkingComponentClient::remotePlayers.clear();
+        NetworkingComponentClient::clientID.store(0);
+        ClientReportOrder().Restart();
+    }
+
+    // What the console got since SetUp; failures are shown from here on.
+    void EndCapture()
+    {
+        if (capturing)
+        {
+            capturing = false;
+            out = testing::internal::GetCapturedStdout();
+            err = testing::internal::GetCapturedStderr();
+        }
+    }
+
+    bool Open(std::uint32_t now)
+    {
+        return connection.Open(kClientID, "127.0.0.1", server.LocalPort(), now);
+    }
+
+    void Tick(std::initializer_list<std::uint32_t> times)
+    {
+        for (const std::uint32_t now : times)
+        {
+            connection.Tick(now);
+        }
+    }
+
+    // The next packet the server receives, which must come from the greeting's
+    // socket, be of the given type and follow the one before without a gap.
+    Packet Expect(MessageType type)
+    {
+        Packet packet;
+        Platform::SocketAddress from{};
+        EXPECT_TRUE(server.ReceivePacket(packet, kTimeout, &from));
+        EXPECT_EQ(packet.GetHeader().messageType, type);
+        EXPECT_EQ(packet.GetHeader().clientID, kClientID);
+        if (packet.GetHeader().messageType == MessageType::Hello && lastNumber == 0)
+        {
+            client = from;
+        }
+        else
+        {
+            EXPECT_EQ(packet.GetHeader().messageNumber, lastNumber + 1) << "something in between";
+            EXPECT_EQ(from.port, client.port) << "not from the greeting's socket";
+        }
+        lastNumber = packet.GetHeader().messageNumber;
+        return packet;
+    }
+
+    void ExpectReport(std::uint32_t entityID)
+    {
+        const Packet report = Expect(MessageType::PlayerPosition);
+        EXPECT_EQ(report.GetBody().entityID, entityID);
+        EXPECT_EQ(report.GetBody().playerUUID, kClientID);
+        EXPECT_FLOAT_EQ(report.GetBody().position.x, 140.0f);
+        EXPECT_FLOAT_EQ(report.GetBody().position.y, 90.0f);
+    }
+
+    // The server's packet, once the receive thread has taken it.
+    void Answer(const Packet& packet)
+    {
+        const std::uint32_t heard = connection.GetComponent().GetHeardCount();
+        ASSERT_TRUE(server.SendPacket(packet, client));
+        ASSERT_TRUE(
+            WaitUntil([&] { return connection.GetComponent().GetHeardCount() > heard; }, kTimeout));
+    }
+
+    void Welcome(std::uint32_t entityID)
+    {
+        const std::uint32_t welcomes = connection.GetComponent().GetWelcomeCount();
+        Answer(MakeSentPacket(0, MessageType::Welcome, "welcome", ++serverNumber, entityID));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return connection.GetComponent().GetWelcomeCount() > welcomes; }, kTimeout));
+    }
+
+    TempDirectory folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", folder.Path()};
+    UdpTestSocket server;
+    GameManager* manager = GameManager::GetInstance();
+    GameObject* player = nullptr;
+    ServerConnection connection;
+    Platform::SocketAddress client{};
+    std::uint32_t lastNumber = 0;
+    std::uint32_t serverNumber = 0;
+    bool capturing = true;
+    std::string out;
+    std::string err;
+};
+} // namespace
+
+TEST_F(ServerConnectionTest, GreetsEverySecondUntilWelcomedThenReportsAtOnceAndEveryTwoSeconds)
+{
+    ASSERT_TRUE(Open(1000));
+    EXPECT_TRUE(connection.IsOnline());
+    Expect(MessageType::Hello);
+    Tick({1000, 1500, 1999, 2000});
+    Expect(MessageType::Hello);
+    Tick({2600, 2999, 3000});
+    Expect(MessageType::Hello);
+    EXPECT_FALSE(connection.IsWelcomed());
+
+    Welcome(kEntity);
+    // Right after the Welcome, from the greeting's socket, standing still.
+    Tick({3100});
+    EXPECT_TRUE(connection.IsWelcomed());
+    ExpectReport(kEntity);
+    Tick({3200, 4000, 5099, 5100});
+    ExpectReport(kEntity);
+    Tick({6000, 7099, 7100});
+    ExpectReport(kEntity);
+
+    // Nothing went out between the last report and the goodbye.
+    connection.Close();
+    Expect(MessageType::Disconnect);
+}
+
+TEST_F(ServerConnectionTest, AWelcomedClientThatHearsNothingForFiveSecondsGreetsAgain)
+{
+    ASSERT_TRUE(Open(0));
+    Expect(MessageType::Hello);
+    Welcome(kEntity);
+    Tick({100});
+    ExpectReport(kEntity);
+
+    // Its own reports coming back count as hearing from the server.
+    Tick({2100});
+    ExpectReport(kEntity);
+    Answer(MakeSentPacket(kClientID, MessageType::PlayerPosition, "Player position update",
+                          ++serverNumber, kEntity, kClientID, 140.0f, 90.0f));
+    Tick({4000, 4100});
+    ExpectReport(kEntity);
+    Tick({6100});
+    ExpectReport(kEntity);
+    Tick({8100});
+    ExpectReport(kEntity);
+
+    // Silent since 4000: the server has gone, perhaps to start again.
+    Tick({8999});
+    EXPECT_TRUE(connection.IsWelcomed());
+    Tick({9000});
+    EXPECT_FALSE(connection.IsWelcomed());
+    Expect(MessageType::Hello);
+    Tick({9500, 10000});
+    Expect(MessageType::Hello);
+
+    // Welcomed anew with another entity: that is the one reported from now.
+    Welcome(kEntity + 1);
+    Tick({10100});
+    ExpectReport(kEntity + 1);
+    EXPECT_EQ(NetworkingComponentClient::localEntities.size(), 1u);
+    connection.Close();
+    Expect(MessageType::Disconnect);
+}
+
+// The goodbye leaves before the receive thread stops, which shuts the socket
+// down: sent afterwards it would never go out.
+TEST_F(ServerConnectionTest, ClosingSaysGoodbyeFromTheGreetingSocket)
+{
+    ASSERT_TRUE(Open(0));
+    Expect(MessageType::Hello);
+    Welcome(kEntity);
+    connection.Close();
+    EXPECT_FALSE(connection.IsOnline());
+    const Packet goodbye = Expect(MessageType::Disconnect);
+    EXPECT_EQ(goodbye.GetBody().playerUUID, kClientID);
+    // Closed once: nothing more goes out, whatever the clock says.
+    const std::uint32_t next = NetworkingComponentClient::nextMessageNumber.load();
+    connection.Close();
+    Tick({100, 1100, 20000});
+    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), next);
+}
+
+// Without a socket the game plays offline: said once by the component, and
+// then no greeting, no receive thread and no error lines frame after frame.
+TEST_F(ServerConnectionTest, WithoutASocketNothingIsSentAndNoThreadStarts)
+{
+    // The undefined-behaviour checker looks at each class of object once,
+    // through a pipe, which it could not open below: it meets them here.
+    {
+        NetworkingComponentClient warmUp;
+        ASSERT_TRUE(warmUp.Init(0, NetworkProtocol::UDP));
+        ASSERT_TRUE(warmUp.Setup("127.0.0.1", server.LocalPort()));
+        warmUp.Cleanup();
+    }
+    const std::uint32_t next = NetworkingComponentClient::nextMessageNumber.load();
+    // No descriptor can be had while the limit is the lowest free one.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(STDERR_FILENO);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const bool opened = Open(0);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(connection.IsOnline());
+    for (std::uint32_t now = 0; now <= 30000; now += 100)
+    {
+        connection.Tick(now);
+    }
+    connection.Close();
+    EndCapture();
+    const std::string& output = out;
+    const std::string& errors = err;
+
+    EXPECT_EQ(errors, "NetworkingComponent(): Socket error - Code: 24\n");
+    EXPECT_EQ(output.find("NetworkingComponent(): Socket initialized successfully\n"
+                          "NetworkingComponent(): Target structure successfully initialized"),
+              0u);
+    EXPECT_EQ(CountOf(output, "Socket initialized"), 1) << "only the warm-up's socket: " << output;
+    EXPECT_EQ(output.find("error"), std::string::npos);
+    EXPECT_EQ(output.find("Waiting a message"), std::string::npos);
+    EXPECT_EQ(output.find("sent."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs"))
+        << "a receive thread started";
+    EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), next);
+}
