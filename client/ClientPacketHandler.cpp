@@ -12,6 +12,7 @@
 
 #include <SFML/Graphics/Color.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -31,6 +32,9 @@ namespace
 {
 const Vector2<float> kNewcomerPosition(100.0f, 100.0f);
 constexpr float kAvatarRadius = 20.0f;
+
+// Set by the main thread when it greets anew, taken by the next Welcome.
+std::atomic<bool> newSessionExpected{false};
 
 void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError)
 {
@@ -111,14 +115,14 @@ void HandleHello(const Packet& packet, LogsManager* logs)
 
 void HandleWelcome(const Packet& packet, LogsManager* logs)
 {
-    bool isNewSession = false;
+    bool isNewSession = newSessionExpected.exchange(false);
     {
         const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
         auto& localEntities = NetworkingComponentClient::localEntities;
         // The same Welcome again (the greeting was repeated) changes nothing;
         // another entity id means the server knows this client anew, and
         // the old id would have the others draw a second avatar of it.
-        if (localEntities.count(packet.GetBody().entityID) == 0)
+        if (isNewSession || localEntities.count(packet.GetBody().entityID) == 0)
         {
             localEntities.clear();
             localEntities.emplace(packet.GetBody().entityID,
@@ -171,6 +175,10 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
             [avatar, position] { avatar->SetPosition(position, kCenterAnchor); });
         return;
     }
+    // A player has one avatar: another entity id means the server welcomed
+    // it anew and its greeting was lost on the way.
+    DestroyAvatars(entities);
+    entities.clear();
     // A player first seen moving appears where it says it is, not on the
     // spawn point, where an idle player would otherwise stay for ever.
     GameObject* avatar = CreateAvatar(position);
@@ -204,6 +212,11 @@ void HandleClientPacket(const Packet& packet, LogsManager* logs)
     default:
         break;
     }
+}
+
+void ExpectNewSession()
+{
+    newSessionExpected.store(true);
 }
 
 ReportOrder& ClientReportOrder()

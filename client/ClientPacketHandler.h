@@ -12,3 +12,8 @@ void HandleClientPacket(const Packet& packet, LogsManager* logs);
 // the receive thread while it runs; whoever drives the handling without one
 // (tests) restarts it between sessions.
 ReportOrder& ClientReportOrder();
+
+// Called when this client greets after losing the server: the next Welcome
+// opens a new session, whose numbers start over even when the server hands
+// out the same entity id as before (a server started again does).
+void ExpectNewSession();

@@ -1,6 +1,7 @@
 #include "ServerConnection.h"
 
 #include "CenterAnchor.h"
+#include "ClientPacketHandler.h"
 #include "GameObject.h"
 #include "Managers/GameManager.h"
 #include "Packet.h"
@@ -64,6 +65,7 @@ void ServerConnection::Tick(std::uint32_t now)
     {
         // The server went away, perhaps to start again with an empty table.
         isWelcomed = false;
+        ExpectNewSession();
         Greet(now);
         return;
     }

@@ -201,11 +201,15 @@ TEST_F(ClientPacketHandlerTest, AnUnseenPlayerAppearsWhereItReportsThenFollowsIt
     EXPECT_FLOAT_EQ(avatars[0]->GetPosition(kCenter).x, -15.5f);
     EXPECT_FLOAT_EQ(avatars[0]->GetPosition(kCenter).y, 42.25f);
 
-    // A second entity of the same player gets an avatar of its own.
+    // Another entity id: the server welcomed the player anew and its greeting
+    // was lost on the way. A player has one avatar, now under the new id.
     Handle(Report(kOtherPlayer, 6, 3, 1.0f, 2.0f));
     RunFrame();
-    EXPECT_EQ(Avatars().size(), 2u);
-    EXPECT_EQ(NetworkingComponentClient::remotePlayers.at(kOtherPlayer).size(), 2u);
+    avatars = Avatars();
+    ASSERT_EQ(avatars.size(), 1u);
+    EXPECT_FLOAT_EQ(avatars[0]->GetPosition(kCenter).x, 1.0f);
+    ASSERT_EQ(NetworkingComponentClient::remotePlayers.at(kOtherPlayer).size(), 1u);
+    EXPECT_EQ(NetworkingComponentClient::remotePlayers.at(kOtherPlayer).at(6), avatars[0]);
 }
 
 TEST_F(ClientPacketHandlerTest, WelcomeMapsTheEntityToTheLocalPlayerOnce)
@@ -369,6 +373,16 @@ TEST_F(ClientPacketHandlerTest, AWelcomeWithANewEntityReplacesTheOwnOneAndStarts
     EXPECT_EQ(Handle(Report(kOtherPlayer, 5, 2, 30.0f)), "");
     EXPECT_EQ(OnlyAvatar(), avatar);
     EXPECT_FLOAT_EQ(avatar->GetPosition(kCenter).x, 20.0f);
+
+    // Greeting after the server fell silent: a server started again may hand
+    // out the same entity id, and its numbers start over all the same.
+    ExpectNewSession();
+    Handle(Welcome(32));
+    EXPECT_EQ(NetworkingComponentClient::localEntities.at(32), player);
+    EXPECT_EQ(Handle(Report(kOtherPlayer, 5, 1, 40.0f)),
+              "NetworkingComponentServer(): Player position received.\n");
+    EXPECT_EQ(OnlyAvatar(), avatar);
+    EXPECT_FLOAT_EQ(avatar->GetPosition(kCenter).x, 40.0f);
 }
 
 // However many players come and go, what is remembered of those who left

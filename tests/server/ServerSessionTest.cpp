@@ -308,7 +308,6 @@ TEST_F(ServerTableTest, AGreetingBeyondTheTableIsTurnedAway)
     ASSERT_TRUE(
         third.SendPacket(MakeSentPacket(3, MessageType::Hello, "hello", 1), server.Address()));
     ASSERT_TRUE(server.WaitForLine(kFull));
-    EXPECT_EQ(CountOf(server.Log(), kFull + " \n"), 1);
     EXPECT_EQ(SentOnceAtLeast(5), 5);
     EXPECT_EQ(CountOf(server.Out(), "NetworkingComponentServer(): Client connected.\n"), 2);
 
@@ -321,6 +320,8 @@ TEST_F(ServerTableTest, AGreetingBeyondTheTableIsTurnedAway)
                                 { return IsType(candidate, MessageType::PlayerPosition); }));
     EXPECT_TRUE(IsReportAt(packet, 1, 2.0f));
     EXPECT_FALSE(HasPending(third));
+    // The log line follows the console line; the relay above came after both.
+    EXPECT_EQ(CountOf(server.Log(), kFull + " \n"), 1);
 
     // Once a place is free, it is welcome.
     ASSERT_TRUE(
