@@ -28,11 +28,15 @@ ProgramSettings ServerProgramSettings()
 
 int ServerMain(int count, const char* const* arguments)
 {
-    ProgramSettings::Set(ServerProgramSettings());
     ServerSettings settings;
     std::string message;
     const ServerOptions::Outcome outcome =
         ServerOptions::Parse(count, arguments, settings, message);
+    // Before anything starts: the receive thread's log reads its bounds when
+    // it is made.
+    ProgramSettings programSettings = ServerProgramSettings();
+    programSettings.logRotation = settings.logRotation;
+    ProgramSettings::Set(programSettings);
 
     Platform::OpenConsole();
     if (outcome == ServerOptions::Outcome::Help)

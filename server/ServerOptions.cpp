@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,10 +11,31 @@ namespace
 // Silences are measured on a 32-bit millisecond clock whose differences are
 // good for about 24 days; the limit keeps well inside that.
 constexpr double kLongestSeconds = 1000000.0;
-constexpr unsigned long kMostClients = 1000000;
+constexpr unsigned long long kMostClients = 1000000;
+constexpr double kHighestRate = 1000000.0;
+// Below a kilobyte a log would be set aside at nearly every line.
+constexpr unsigned long long kSmallestLogLimit = 1024;
+constexpr unsigned long long kLargestLogLimit = 1ULL << 40;
+constexpr unsigned long long kMostLogsKept = 1000;
 
-bool ParseWhole(const std::string& text, unsigned long lowest, unsigned long highest,
-                unsigned long& value)
+const char* const kValueOptions[] = {"--port",         "--max-clients", "--timeout",
+                                     "--forget-after", "--ip-burst",    "--ip-rate",
+                                     "--ip-share",     "--log-limit",   "--log-keep"};
+
+bool TakesValue(const std::string& name)
+{
+    for (const char* option : kValueOptions)
+    {
+        if (name == option)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
+                unsigned long long& value)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
     {
@@ -21,7 +43,7 @@ bool ParseWhole(const std::string& text, unsigned long lowest, unsigned long hig
     }
     errno = 0;
     char* end = nullptr;
-    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
+    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || parsed < lowest || parsed > highest)
     {
         return false;
@@ -30,9 +52,8 @@ bool ParseWhole(const std::string& text, unsigned long lowest, unsigned long hig
     return true;
 }
 
-// Seconds, decimals allowed, to milliseconds rounded up so that no positive
-// time becomes 0.
-bool ParseSeconds(const std::string& text, std::uint32_t& milliseconds)
+// A positive number with decimals allowed, at most highest.
+bool ParsePositive(const std::string& text, double highest, double& value)
 {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
     {
@@ -40,13 +61,75 @@ bool ParseSeconds(const std::string& text, std::uint32_t& milliseconds)
     }
     errno = 0;
     char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !(seconds > 0.0) || seconds > kLongestSeconds)
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !(parsed > 0.0) || parsed > highest)
+    {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+// Seconds to milliseconds rounded up, so that no positive time becomes 0.
+bool ParseSeconds(const std::string& text, std::uint32_t& milliseconds)
+{
+    double seconds = 0.0;
+    if (!ParsePositive(text, kLongestSeconds, seconds))
     {
         return false;
     }
     milliseconds = static_cast<std::uint32_t>(std::ceil(seconds * 1000.0));
     return true;
+}
+
+bool ParseValue(const std::string& name, const std::string& value, ServerSettings& settings)
+{
+    unsigned long long whole = 0;
+    if (name == "--port")
+    {
+        const bool valid = ParseWhole(value, 1, 65535, whole);
+        settings.port = static_cast<int>(whole);
+        return valid;
+    }
+    if (name == "--max-clients")
+    {
+        const bool valid = ParseWhole(value, 1, kMostClients, whole);
+        settings.maxClients = static_cast<std::size_t>(whole);
+        return valid;
+    }
+    if (name == "--timeout")
+    {
+        return ParseSeconds(value, settings.timeoutMilliseconds);
+    }
+    if (name == "--forget-after")
+    {
+        return ParseSeconds(value, settings.forgetAfterMilliseconds);
+    }
+    if (name == "--ip-burst")
+    {
+        const bool valid = ParseWhole(value, 1, kMostClients, whole);
+        settings.newIdsBurstPerIP = static_cast<std::uint32_t>(whole);
+        return valid;
+    }
+    if (name == "--ip-rate")
+    {
+        return ParsePositive(value, kHighestRate, settings.newIdsPerSecondPerIP);
+    }
+    if (name == "--ip-share")
+    {
+        const bool valid = ParseWhole(value, 1, kMostClients, whole);
+        settings.maxClientsPerIP = static_cast<std::size_t>(whole);
+        return valid;
+    }
+    if (name == "--log-limit")
+    {
+        const bool valid = ParseWhole(value, kSmallestLogLimit, kLargestLogLimit, whole);
+        settings.logRotation.limitBytes = static_cast<std::uint64_t>(whole);
+        return valid;
+    }
+    const bool valid = ParseWhole(value, 0, kMostLogsKept, whole);
+    settings.logRotation.keep = static_cast<std::uint32_t>(whole);
+    return valid;
 }
 
 std::string SeeHelp(const std::string& problem)
@@ -78,8 +161,17 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
             name = name.substr(0, equals);
             hasValue = true;
         }
-        if (name != "--port" && name != "--max-clients" && name != "--timeout" &&
-            name != "--forget-after")
+        if (name == "--quiet")
+        {
+            if (hasValue)
+            {
+                message = SeeHelp("option --quiet takes no value");
+                return Outcome::Error;
+            }
+            settings.quiet = true;
+            continue;
+        }
+        if (!TakesValue(name))
         {
             message = SeeHelp("unknown option '" + std::string(arguments[index]) + "'");
             return Outcome::Error;
@@ -93,28 +185,7 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
             }
             value = arguments[++index];
         }
-
-        bool valid = false;
-        unsigned long whole = 0;
-        if (name == "--port")
-        {
-            valid = ParseWhole(value, 1, 65535, whole);
-            settings.port = static_cast<int>(whole);
-        }
-        else if (name == "--max-clients")
-        {
-            valid = ParseWhole(value, 1, kMostClients, whole);
-            settings.maxClients = whole;
-        }
-        else if (name == "--timeout")
-        {
-            valid = ParseSeconds(value, settings.timeoutMilliseconds);
-        }
-        else
-        {
-            valid = ParseSeconds(value, settings.forgetAfterMilliseconds);
-        }
-        if (!valid)
+        if (!ParseValue(name, value, settings))
         {
             message = SeeHelp("bad value '" + value + "' for " + name);
             return Outcome::Error;
@@ -135,6 +206,18 @@ std::string ServerOptions::Usage()
            "                         (default 30)\n"
            "  --forget-after SECONDS silence after which a player out of view is forgotten\n"
            "                         (default 600)\n"
+           "  --ip-burst N           new players one IP address may bring at once,\n"
+           "                         1 to 1000000 (default 64)\n"
+           "  --ip-rate N            new players one IP address may bring per second after\n"
+           "                         its burst, decimals allowed, up to 1000000 (default 1)\n"
+           "  --ip-share N           players one IP address may have at once, 1 to 1000000\n"
+           "                         (default half of --max-clients, rounded up)\n"
+           "  --quiet                the console shows events only: joins, leaves, refusals\n"
+           "                         and errors, no line per packet; the log keeps everything\n"
+           "  --log-limit BYTES      size at which a log file is set aside (.1, .2, ...),\n"
+           "                         1024 to 1099511627776 (default 67108864, 64 MiB)\n"
+           "  --log-keep N           log files set aside that are kept, 0 to 1000 (default 3)\n"
            "  --help                 print this text and exit\n"
-           "Times may have decimals (0.5) and are at most 1000000 seconds.\n";
+           "Times may have decimals (0.5) and are at most 1000000 seconds. A greeting turned\n"
+           "away by the --ip-* limits is told the table is full.\n";
 }

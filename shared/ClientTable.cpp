@@ -24,7 +24,7 @@ ClientTable::Leaver LeaverOf(std::uint64_t id, const ClientRecord& record)
 }
 } // namespace
 
-ClientTable::ClientTable(const ServerSettings& settings) : settings(settings) {}
+ClientTable::ClientTable(const ServerSettings& settings) : settings(settings), newIds(settings) {}
 
 const ClientRecord* ClientTable::Find(std::uint64_t id) const
 {
@@ -38,7 +38,12 @@ ClientTable::Greeting ClientTable::Greet(std::uint64_t id, const Platform::Socke
     const auto found = records.find(id);
     if (found == records.end())
     {
-        return records.size() < settings.maxClients ? Greeting::New : Greeting::Full;
+        if (records.size() >= settings.maxClients)
+        {
+            return Greeting::Full;
+        }
+        // By IP only: a flood may come from every port of one machine.
+        return newIds.Allows(from.address, now) ? Greeting::New : Greeting::Limited;
     }
     // Only the greeting's own address may ask again: a copy from elsewhere
     // could otherwise have the Welcome sent to whoever it names.
@@ -54,7 +59,17 @@ ClientTable::Greeting ClientTable::Greet(std::uint64_t id, const Platform::Socke
 void ClientTable::Add(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t entityID,
                       std::uint32_t now)
 {
-    ClientRecord& record = records[id];
+    const auto [entry, isNew] = records.try_emplace(id);
+    if (isNew)
+    {
+        newIds.Added(from.address, now);
+    }
+    else if (!SameIP(entry->second.address, from))
+    {
+        newIds.Removed(entry->second.address.address);
+        newIds.Added(from.address, now);
+    }
+    ClientRecord& record = entry->second;
     record.address = from;
     record.entityID = entityID;
     record.lastHeard = now;
@@ -114,7 +129,7 @@ ClientTable::Parting ClientTable::Part(std::uint64_t id, const Platform::SocketA
         return Parting::Rejected;
     }
     leaver = LeaverOf(id, found->second);
-    records.erase(found);
+    Erase(found);
     return Parting::Left;
 }
 
@@ -126,7 +141,7 @@ std::vector<ClientTable::Leaver> ClientTable::RemoveAt(const Platform::SocketAdd
         if (SameEndpoint(entry->second.address, address))
         {
             leavers.push_back(LeaverOf(entry->first, entry->second));
-            entry = records.erase(entry);
+            entry = Erase(entry);
         }
         else
         {
@@ -154,7 +169,7 @@ std::vector<ClientTable::Expired> ClientTable::Expire(std::uint32_t now)
                 continue;
             }
             change.kind = Expiry::Forgotten;
-            entry = records.erase(entry);
+            entry = Erase(entry);
         }
         else
         {
@@ -173,10 +188,16 @@ std::vector<ClientTable::Expired> ClientTable::Expire(std::uint32_t now)
             }
             else
             {
-                entry = records.erase(entry);
+                entry = Erase(entry);
             }
         }
         expired.push_back(change);
     }
     return expired;
+}
+
+ClientTable::Records::iterator ClientTable::Erase(Records::iterator entry)
+{
+    newIds.Removed(entry->second.address.address);
+    return records.erase(entry);
 }

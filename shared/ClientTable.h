@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientRecord.h"
+#include "NewIdLimits.h"
 #include "Packet.h"
 #include "Platform/PlatformSocket.h"
 #include "ServerSettings.h"
@@ -24,6 +25,7 @@ public:
     {
         New,       // unknown id and room for it: Add it
         Full,      // unknown id and no room
+        Limited,   // unknown id, and its IP has its share of places or no new id left for now
         Repeated,  // known id from its own IP and port: welcome it again
         Elsewhere, // known id from another address
     };
@@ -74,6 +76,7 @@ public:
     const ClientRecord* Find(std::uint64_t id) const;
 
     Greeting Greet(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t now);
+    // After a New greeting only: the id takes one of its IP's new ids.
     void Add(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t entityID,
              std::uint32_t now);
     // The received packet's clientID and messageNumber are the sender's; a
@@ -86,7 +89,14 @@ public:
     // Applies the silence rules; what changed, in ascending id order.
     std::vector<Expired> Expire(std::uint32_t now);
 
+    // Source IPs the per-IP limits remember; bounded whatever arrives.
+    std::size_t LimitedSourceCount() const { return newIds.SourceCount(); }
+
 private:
+    // Every removal goes through here, so that the per-IP counts stay true.
+    Records::iterator Erase(Records::iterator entry);
+
     Records records;
     ServerSettings settings;
+    NewIdLimits newIds;
 };

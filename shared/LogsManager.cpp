@@ -1,7 +1,9 @@
 #include "LogsManager.h"
 
 #include "MiscUtils.h"
+#include "Platform/PlatformFiles.h"
 #include "Platform/PlatformFolders.h"
+#include "ProgramSettings.h"
 
 #include <exception>
 #include <filesystem>
@@ -20,7 +22,8 @@ std::filesystem::path ToPath(const std::string& utf8)
 } // namespace
 
 LogsManager::LogsManager(std::string fileName, const std::string& subFolderName)
-    : fileName(std::move(fileName)), directoryCreationTried(false)
+    : fileName(std::move(fileName)), directoryCreationTried(false),
+      rotation(ProgramSettings::Get().logRotation), rotationFailureReported(false)
 {
     directoryPath = MiscUtils::GetLocalAppDataPath() + MiscUtils::programFolder + subFolderName;
     this->fileName = std::string(1, Platform::kPathSeparator) + this->fileName;
@@ -50,7 +53,29 @@ void LogsManager::CreateDir()
     }
 }
 
+void LogsManager::StartWith(std::vector<std::string> bannerPieces)
+{
+    banner = std::move(bannerPieces);
+    for (const std::string& piece : banner)
+    {
+        Write(piece, true);
+    }
+}
+
 void LogsManager::Write(const std::string& text, bool append)
+{
+    if (Put(text, append))
+    {
+        RotateWhenFull();
+    }
+}
+
+std::string LogsManager::GetRotatedPath(std::uint32_t number) const
+{
+    return GetFilePath() + "." + std::to_string(number);
+}
+
+bool LogsManager::Put(const std::string& text, bool append)
 {
     const std::string filePath = GetFilePath();
     std::ofstream logFile(ToPath(filePath), append ? std::ios::app : std::ios::trunc);
@@ -58,7 +83,7 @@ void LogsManager::Write(const std::string& text, bool append)
     {
         logFile << text;
         logFile.close();
-        return;
+        return true;
     }
 
     std::cerr << "LogsManager(Write): Cannot open the logs file \"" << filePath << "\"."
@@ -67,11 +92,59 @@ void LogsManager::Write(const std::string& text, bool append)
     {
         std::cerr << "LogsManager(Write): Cannot create the directory and the logs file at \""
                   << filePath << "\"." << std::endl;
-        return;
+        return false;
     }
     directoryCreationTried = true;
     CreateDir();
-    Write(text, append);
+    return Put(text, append);
+}
+
+void LogsManager::RotateWhenFull()
+{
+    // The size on disk, not a count of our own: another process may append
+    // to the same file (two clients of one account share Thread_0.logs).
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(ToPath(GetFilePath()), error);
+    if (error || size < rotation.limitBytes)
+    {
+        return;
+    }
+    if (!Rotate())
+    {
+        if (!rotationFailureReported)
+        {
+            std::cerr << "LogsManager(Write): Cannot rotate the logs file \"" << GetFilePath()
+                      << "\"." << std::endl;
+            rotationFailureReported = true;
+        }
+        return;
+    }
+    rotationFailureReported = false;
+    // Put, not Write: a limit smaller than the banner must not rotate again
+    // before the next line.
+    for (const std::string& piece : banner)
+    {
+        Put(piece, true);
+    }
+}
+
+bool LogsManager::Rotate()
+{
+    std::error_code error;
+    if (rotation.keep == 0)
+    {
+        return std::filesystem::remove(ToPath(GetFilePath()), error);
+    }
+    // Oldest first, so that each rename finds its target free or holding the
+    // file that is to go.
+    for (std::uint32_t number = rotation.keep - 1; number >= 1; --number)
+    {
+        if (std::filesystem::exists(ToPath(GetRotatedPath(number)), error))
+        {
+            Platform::RenameReplacing(GetRotatedPath(number), GetRotatedPath(number + 1));
+        }
+    }
+    return Platform::RenameReplacing(GetFilePath(), GetRotatedPath(1));
 }
 
 std::string LogsManager::Read()

@@ -123,7 +123,8 @@ void Vorn::NetworkingComponent::StampPacket(Packet& packet, std::uint64_t client
 
 bool Vorn::NetworkingComponent::SendStampedPacket(Platform::SocketHandle socket,
                                                   const Packet& packet,
-                                                  const Platform::SocketAddress& to)
+                                                  const Platform::SocketAddress& to,
+                                                  bool trafficOnConsole)
 {
     const int sent = Platform::SocketSendTo(socket, packet.Bytes(), Packet::kWireSize, to);
     if (sent < 1)
@@ -133,8 +134,11 @@ bool Vorn::NetworkingComponent::SendStampedPacket(Platform::SocketHandle socket,
         return false;
     }
     ++nextMessageNumber;
-    std::cout << "NetworkingComponent(): Message of size " << Packet::kWireSize << " bytes sent."
-              << std::endl;
+    if (trafficOnConsole)
+    {
+        std::cout << "NetworkingComponent(): Message of size " << Packet::kWireSize
+                  << " bytes sent." << std::endl;
+    }
     return true;
 }
 
@@ -230,12 +234,16 @@ Vorn::NetworkingComponent::ReceiveDatagram(ThreadStruct& thread, ReceiveState& s
 }
 
 bool Vorn::NetworkingComponent::AcceptDatagram(ThreadStruct& thread, ReceiveState& state,
-                                               int length, const std::string& corruptedSentence)
+                                               int length, const std::string& corruptedSentence,
+                                               bool trafficOnConsole)
 {
     LogsManager& logs = *thread.logsManager;
     state.receivedPacket.CopyFrom(state.buffer, length);
-    std::cout << "NetworkingComponentServer(): Message of size " << Packet::kWireSize
-              << " bytes received." << std::endl;
+    if (trafficOnConsole)
+    {
+        std::cout << "NetworkingComponentServer(): Message of size " << Packet::kWireSize
+                  << " bytes received." << std::endl;
+    }
     logs.Write("NetworkingComponent(): Message of size " + std::to_string(Packet::kWireSize) +
                    " bytes received. \n",
                true);

@@ -41,9 +41,10 @@ public:
     // the process's next message number and the checksum over the result.
     static void StampPacket(Packet& packet, std::uint64_t clientID);
     // Sends a stamped packet as one datagram and says how it went; only a
-    // packet that left moves the process's message number on.
+    // packet that left moves the process's message number on. The "sent"
+    // line goes to the console unless trafficOnConsole is false.
     static bool SendStampedPacket(Platform::SocketHandle socket, const Packet& packet,
-                                  const Platform::SocketAddress& to);
+                                  const Platform::SocketAddress& to, bool trafficOnConsole = true);
 
     Platform::SocketHandle GetSocket() const { return sock; }
     NetworkProtocol GetProtocol() const { return protocol; }
@@ -90,9 +91,10 @@ protected:
     ReceiveResult ReceiveDatagram(ThreadStruct& thread, ReceiveState& state, int& length) const;
     // Copies the datagram into receivedPacket, writes the size lines and
     // checks the checksum: a mismatch writes the corrupted sentence and
-    // returns false; a valid packet is dumped and returns true.
+    // returns false; a valid packet is dumped and returns true. Without
+    // trafficOnConsole the size line goes to the log only.
     static bool AcceptDatagram(ThreadStruct& thread, ReceiveState& state, int length,
-                               const std::string& corruptedSentence);
+                               const std::string& corruptedSentence, bool trafficOnConsole = true);
     // An event line: to the console with a line end, to the log with " \n".
     static void WriteEvent(ThreadStruct& thread, const std::string& sentence, bool isError);
 

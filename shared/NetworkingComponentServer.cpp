@@ -45,6 +45,7 @@ NetworkingComponentServer::~NetworkingComponentServer()
 void NetworkingComponentServer::Uninit()
 {
     clients = ClientTable(settings);
+    lastExpiry = 0;
     std::memset(&address, 0, sizeof(address));
     acceptThread = nullptr;
     isInitialized = false;
@@ -219,7 +220,7 @@ void NetworkingComponentServer::HandleReceiveError(ThreadStruct& thread)
 void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveState& state,
                                                int length)
 {
-    if (!AcceptDatagram(thread, state, length, kCorrupted))
+    if (!AcceptDatagram(thread, state, length, kCorrupted, !settings.quiet))
     {
         return;
     }
@@ -256,7 +257,9 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
         }
         return;
     }
-    if (greeting == ClientTable::Greeting::Full)
+    // Turned away for its source IP's limits the greeting reads as a full
+    // table too: to that IP, it is one.
+    if (greeting == ClientTable::Greeting::Full || greeting == ClientTable::Greeting::Limited)
     {
         WriteEvent(thread, "NetworkingComponentServer(): Client table is full.", false);
         return;
@@ -349,7 +352,13 @@ void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)
 
 void NetworkingComponentServer::ExpireSilent(ThreadStruct& thread)
 {
-    for (const ClientTable::Expired& change : clients.Expire(Platform::GetMilliseconds()))
+    const std::uint32_t now = Platform::GetMilliseconds();
+    if (now - lastExpiry < kExpireEveryMilliseconds)
+    {
+        return;
+    }
+    lastExpiry = now;
+    for (const ClientTable::Expired& change : clients.Expire(now))
     {
         if (change.kind == ClientTable::Expiry::Forgotten)
         {
@@ -420,5 +429,5 @@ void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stamp
     Packet copy;
     copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
     StampPacket(copy, stampID);
-    SendStampedPacket(sock, copy, to);
+    SendStampedPacket(sock, copy, to, !settings.quiet);
 }

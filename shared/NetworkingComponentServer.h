@@ -41,6 +41,9 @@ public:
     // How often the receive thread wakes without traffic to look for silent
     // clients.
     static constexpr int kWakeMilliseconds = 200;
+    // The look at every client for silence is made at most this often, not
+    // after every datagram: a flood must not cost a pass over the table each.
+    static constexpr std::uint32_t kExpireEveryMilliseconds = 50;
 
 private:
     void Uninit();
@@ -67,6 +70,8 @@ private:
 
     ServerSettings settings;
     ClientTable clients;
+    // Receive thread only: when silences were last looked at.
+    std::uint32_t lastExpiry;
     Platform::ThreadHandle acceptThread;
     Platform::SocketAddress address;
     bool isInitialized;

@@ -1,5 +1,6 @@
 #include "Packet.h"
 
+#include "EscapedText.h"
 #include "LogsManager.h"
 #include "NetworkingComponent.h"
 
@@ -96,7 +97,9 @@ void Packet::WriteDump(LogsManager& logs, std::uint64_t receivedChecksum) const
     logs.Write("MessageNumber: " + std::to_string(header.messageNumber) + "\n", true);
     logs.Write("MessageType: " + std::to_string(static_cast<unsigned>(header.messageType)) + "\n",
                true);
-    logs.Write("Message: " + body.MessageText() + "\n", true);
+    // The one text a peer chooses: written so that it cannot end its line or
+    // reach the terminal of whoever reads the log.
+    logs.Write("Message: " + EscapedText(body.MessageText()) + "\n", true);
     logs.Write("PlayerUUID: " + std::to_string(body.playerUUID) + "\n", true);
     logs.Write("EntityID: " + std::to_string(body.entityID) + "\n", true);
     logs.Write("=================== \n", true);

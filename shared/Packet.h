@@ -43,7 +43,8 @@ public:
     // Zeroes header.checksum, then stores the checksum of the whole record.
     void StampChecksum();
 
-    // Appends the receive dump, one write per line.
+    // Appends the receive dump, one write per line, the message text escaped
+    // (EscapedText).
     void WriteDump(LogsManager& logs, std::uint64_t receivedChecksum) const;
 
 private:

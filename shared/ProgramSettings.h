@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogRotation.h"
+
 #include <string>
 
 class LogsManager;
@@ -23,6 +25,9 @@ struct ProgramSettings
     // Below the local application-data folder; begins and ends with a
     // separator, so it sits between that folder and a sub-folder name.
     std::string programFolder;
+    // Read by each log file when it is made: every thread's logs stay within
+    // these bounds, in both programs.
+    LogRotation logRotation;
     // True in the server: a client component's Init always takes the id it
     // is given and every construction and destruction sets clientID back to
     // 0, so each packet the server sends carries the id of its own temporary

@@ -3,6 +3,7 @@
 #include "LogsManager.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,13 +40,11 @@ void ThreadsManager::StartThread(Platform::ThreadRoutine routine, ThreadStruct* 
         new LogsManager("Thread_" + std::to_string(threadNumber) + ".logs", "ThreadsLogs");
     threadStruct->logsManager->CreateDir();
 
-    LogsManager* logs = threadStruct->logsManager;
-    logs->Write("\n\n\n\n\n\n\n", true);
-    logs->Write(kEqualsLine, true);
-    logs->Write("================== Thread[" + std::to_string(threadNumber) +
-                    "] started. ================== \n",
-                true);
-    logs->Write(kEqualsLine, true);
+    threadStruct->logsManager->StartWith({"\n\n\n\n\n\n\n", kEqualsLine,
+                                          "================== Thread[" +
+                                              std::to_string(threadNumber) +
+                                              "] started. ================== \n",
+                                          kEqualsLine});
 
     threadStruct->threadID = threadNumber;
     threadStruct->threadHandle = Platform::StartThread(routine, threadStruct);

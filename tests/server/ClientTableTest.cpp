@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 namespace
 {
 struct OrderCase
@@ -120,4 +124,102 @@ TEST(ClientTableTest, GreetingsAreTurnedAwayWhenFullOrFromElsewhere)
               ClientTable::Greeting::Elsewhere);
     EXPECT_EQ(table.Greet(2, address, 0), ClientTable::Greeting::Repeated);
     EXPECT_EQ(table.GetRecords().size(), 2u);
+}
+
+namespace
+{
+// A new id greeting from the IP at the given time, added when it may join.
+ClientTable::Greeting Join(ClientTable& table, std::uint64_t id, const char* ip, std::uint32_t now)
+{
+    const Platform::SocketAddress from =
+        LoopbackAddress(static_cast<std::uint16_t>(1000 + id % 60000), ip);
+    const ClientTable::Greeting greeting = table.Greet(id, from, now);
+    if (greeting == ClientTable::Greeting::New)
+    {
+        table.Add(id, from, static_cast<std::uint32_t>(id), now);
+    }
+    return greeting;
+}
+
+// How many new ids in a row, from nextID on, the IP may add at that time.
+int JoinWhileNew(ClientTable& table, std::uint64_t& nextID, const char* ip, std::uint32_t now)
+{
+    int joined = 0;
+    while (Join(table, nextID++, ip, now) == ClientTable::Greeting::New)
+    {
+        ++joined;
+    }
+    return joined;
+}
+} // namespace
+
+// The defaults: 64 ids at once from one IP, then one a second, never more
+// than half the table; other IPs are not held back by it.
+TEST(ClientTableLimitsTest, OneIPGetsABurstThenOneNewIdASecondUpToItsShare)
+{
+    ClientTable table(ServerSettings{});
+    std::uint64_t id = 1;
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 0), 64);
+    EXPECT_EQ(Join(table, id++, "127.0.0.1", 999), ClientTable::Greeting::Limited);
+    EXPECT_EQ(Join(table, id++, "127.0.0.2", 999), ClientTable::Greeting::New);
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 1000), 1);
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 3500), 2);
+
+    // A long pause fills the bucket, but only up to the burst, and the share
+    // of 128 places stops the IP first.
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 10000000), 128 - 67);
+    EXPECT_EQ(Join(table, id++, "127.0.0.1", 20000000), ClientTable::Greeting::Limited);
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.3", 20000000), 64);
+    EXPECT_EQ(table.GetRecords().size(), 128u + 1 + 64);
+}
+
+// Each way of leaving gives the IP its place back.
+TEST(ClientTableLimitsTest, EveryWayOfLeavingFreesAPlaceOfTheIPsShare)
+{
+    ServerSettings settings = Settings(4);
+    settings.newIdsBurstPerIP = 100;
+    ClientTable table(settings);
+    std::uint64_t id = 1;
+    ASSERT_EQ(JoinWhileNew(table, id, "127.0.0.1", 0), 2);
+    const Platform::SocketAddress first = table.Find(1)->address;
+    const Platform::SocketAddress second = table.Find(2)->address;
+
+    ClientTable::Leaver leaver;
+    ASSERT_EQ(table.Part(1, first, leaver), ClientTable::Parting::Left);
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 10), 1);
+
+    ASSERT_EQ(table.RemoveAt(second).size(), 1u);
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 20), 1);
+
+    // Nobody answered a Welcome: the silence removes both.
+    ASSERT_EQ(table.Expire(2000).size(), 2u);
+    EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 2000), 2);
+}
+
+// Greetings from ever new addresses, each leaving at once: the limits
+// remember no more addresses than about the table's size.
+TEST(ClientTableLimitsTest, ARecordPerAddressStaysBoundedUnderAFloodFromEverNewAddresses)
+{
+    ClientTable table(Settings(16));
+    std::size_t most = 0;
+    for (std::uint32_t index = 0; index < 100000; ++index)
+    {
+        Platform::SocketAddress from = LoopbackAddress(4000);
+        from.address = index;
+        ASSERT_EQ(table.Greet(index + 1, from, 0), ClientTable::Greeting::New);
+        table.Add(index + 1, from, index, 0);
+        ClientTable::Leaver leaver;
+        ASSERT_EQ(table.Part(index + 1, from, leaver), ClientTable::Parting::Left);
+        most = std::max(most, table.LimitedSourceCount());
+    }
+    EXPECT_LE(most, 16u + 1);
+
+    // Once their buckets are full again they are forgotten, one per greeting.
+    Platform::SocketAddress from = LoopbackAddress(4000);
+    for (std::uint32_t index = 0; index < 16; ++index)
+    {
+        from.address = 0xFFFFFF00u + index;
+        table.Greet(200000 + index, from, 10000000);
+    }
+    EXPECT_EQ(table.LimitedSourceCount(), 0u);
 }

@@ -43,8 +43,11 @@ TEST(ServerMemoryLongTest, HundredThousandNewIdsKeepMemoryFlat)
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string sanitizerOptions = std::string(sanitizer == nullptr ? "" : sanitizer) +
                                          ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
-    // Nobody falls silent for long in this test: silences play no part.
-    ASSERT_TRUE(server.Start({"--timeout", "3600"}, {{"ASAN_OPTIONS", sanitizerOptions}}));
+    // Nobody falls silent for long in this test: silences play no part. The
+    // flood comes from the player's own IP, which may here fill the table as
+    // fast as it likes: this is about the table's own bound.
+    ASSERT_TRUE(server.Start({"--timeout", "3600", "--ip-share", "256", "--ip-burst", "256"},
+                             {{"ASAN_OPTIONS", sanitizerOptions}}));
     UdpTestSocket player;
     UdpTestSocket flood;
     const std::uint32_t entity = server.Greet(player, 1);

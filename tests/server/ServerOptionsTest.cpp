@@ -164,6 +164,167 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
+// The options for abuse and long runs, each read on its own.
+struct LimitCase
+{
+    std::vector<const char*> arguments;
+    ServerOptions::Outcome outcome;
+    std::uint32_t burst;
+    double rate;
+    std::size_t clientsPerIP;
+    bool quiet;
+    std::uint64_t logLimit;
+    std::uint32_t logKeep;
+    const char* message;
+};
+
+void PrintTo(const LimitCase& limitCase, std::ostream* stream)
+{
+    for (const char* argument : limitCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ServerOptionsLimitsTest : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+} // namespace
+
+TEST_P(ServerOptionsLimitsTest, ReadsTheLimitsAndTheLogOptions)
+{
+    const LimitCase& limitCase = GetParam();
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), limitCase.arguments.begin(), limitCase.arguments.end());
+    ServerSettings settings;
+    std::string message;
+    EXPECT_EQ(ServerOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              limitCase.outcome);
+    EXPECT_EQ(message, limitCase.message);
+    if (limitCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.newIdsBurstPerIP, limitCase.burst);
+        EXPECT_EQ(settings.newIdsPerSecondPerIP, limitCase.rate);
+        EXPECT_EQ(settings.ClientsPerIP(), limitCase.clientsPerIP);
+        EXPECT_EQ(settings.quiet, limitCase.quiet);
+        EXPECT_EQ(settings.logRotation.limitBytes, limitCase.logLimit);
+        EXPECT_EQ(settings.logRotation.keep, limitCase.logKeep);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerOptionsLimitsTest,
+    ::testing::Values(
+        LimitCase{{}, kRun, 64, 1.0, 128, false, 64 * kMiB, 3, ""},
+        // The share follows the table unless it is given: half, rounded up.
+        LimitCase{{"--max-clients", "7"}, kRun, 64, 1.0, 4, false, 64 * kMiB, 3, ""},
+        LimitCase{{"--max-clients", "1"}, kRun, 64, 1.0, 1, false, 64 * kMiB, 3, ""},
+        LimitCase{{"--ip-share", "300", "--max-clients", "7"},
+                  kRun,
+                  64,
+                  1.0,
+                  300,
+                  false,
+                  64 * kMiB,
+                  3,
+                  ""},
+        LimitCase{{"--ip-burst=1", "--ip-rate", "0.25", "--quiet"},
+                  kRun,
+                  1,
+                  0.25,
+                  128,
+                  true,
+                  64 * kMiB,
+                  3,
+                  ""},
+        LimitCase{{"--log-limit", "1024", "--log-keep=0"}, kRun, 64, 1.0, 128, false, 1024, 0, ""},
+        LimitCase{{"--log-limit", "1099511627776", "--log-keep", "1000"},
+                  kRun,
+                  64,
+                  1.0,
+                  128,
+                  false,
+                  1099511627776ULL,
+                  1000,
+                  ""},
+        LimitCase{{"--quiet=yes"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: option --quiet takes no value (see --help)"},
+        LimitCase{{"--ip-burst", "0"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: bad value '0' for --ip-burst (see --help)"},
+        LimitCase{{"--ip-rate", "0"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: bad value '0' for --ip-rate (see --help)"},
+        LimitCase{{"--ip-share", "-1"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: bad value '-1' for --ip-share (see --help)"},
+        LimitCase{{"--log-limit", "1023"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: bad value '1023' for --log-limit (see --help)"},
+        LimitCase{{"--log-limit", "1099511627777"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: bad value '1099511627777' for --log-limit (see --help)"},
+        LimitCase{{"--log-keep", "1001"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: bad value '1001' for --log-keep (see --help)"},
+        LimitCase{{"--log-keep"},
+                  kError,
+                  0,
+                  0,
+                  0,
+                  false,
+                  0,
+                  0,
+                  "Server: option --log-keep needs a value (see --help)"}));
+
+namespace
+{
 struct ProgramCase
 {
     std::vector<std::string> arguments;
@@ -222,7 +383,9 @@ TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
     EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), 0);
     EXPECT_EQ(ReadWholeFile(out), ServerOptions::Usage());
     EXPECT_EQ(ReadWholeFile(err), "");
-    for (const char* option : {"--port", "--max-clients", "--timeout", "--forget-after", "--help"})
+    for (const char* option :
+         {"--port", "--max-clients", "--timeout", "--forget-after", "--ip-burst", "--ip-rate",
+          "--ip-share", "--quiet", "--log-limit", "--log-keep", "--help"})
     {
         EXPECT_NE(ServerOptions::Usage().find(option), std::string::npos) << option;
     }

@@ -46,7 +46,9 @@ protected:
 class ServerTableTest : public ServerSessionTest
 {
 protected:
-    ServerTableTest() { arguments = {"--max-clients", "2"}; }
+    // Every client here greets from 127.0.0.1: the share of the table one IP
+    // may hold would otherwise be half of it, and this is about the table.
+    ServerTableTest() { arguments = {"--max-clients", "2", "--ip-share", "2"}; }
 };
 } // namespace
 

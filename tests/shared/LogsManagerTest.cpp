@@ -1,13 +1,20 @@
 #include "LogsManager.h"
 
+#include "ProgramSettings.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -257,4 +264,149 @@ TEST_F(LogsManagerTest, MissingApplicationFolderFallsBackToNullBelowTheWorkingDi
     EXPECT_EQ(
         ReadWholeFile(temp.Path() + "/null/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs"),
         "relative\n");
+}
+
+namespace
+{
+// Ten bytes of banner and forty per line: a file reaches the 1010-byte limit
+// with its 25th line exactly.
+const std::vector<std::string> kBannerPieces = {"= start", " =\n"};
+const std::string kBanner = "= start =\n";
+constexpr std::uint64_t kLimit = 1010;
+constexpr int kLinesPerFile = 25;
+
+std::string Line(int number)
+{
+    char text[41];
+    std::snprintf(text, sizeof(text), "line %04d %029d\n", number, 0);
+    return text;
+}
+
+struct RotationCase
+{
+    const char* name;
+    std::uint32_t keep;
+    int lines;
+    // Every line from firstKept to lines is on disk; the older ones went
+    // with the files past keep.
+    int firstKept;
+    std::uint32_t setAside;
+};
+
+// Log files made here rotate at kLimit, keeping the given number.
+class LogsRotationTest : public LogsManagerTest
+{
+protected:
+    void UseRotation(std::uint32_t keep)
+    {
+        ProgramSettings settings = saved;
+        settings.logRotation.limitBytes = kLimit;
+        settings.logRotation.keep = keep;
+        ProgramSettings::Set(settings);
+    }
+    void TearDown() override { ProgramSettings::Set(saved); }
+
+    // The line numbers of a file, after checking that it starts with the banner.
+    std::vector<int> LinesOf(const std::string& path)
+    {
+        const std::string text = ReadWholeFile(path);
+        EXPECT_EQ(text.substr(0, kBanner.size()), kBanner) << path;
+        std::vector<int> numbers;
+        std::istringstream rest(text.substr(std::min(text.size(), kBanner.size())));
+        for (std::string line; std::getline(rest, line);)
+        {
+            const int number = std::stoi(line.substr(5, 4));
+            EXPECT_EQ(line + "\n", Line(number)) << path;
+            numbers.push_back(number);
+        }
+        return numbers;
+    }
+
+    const ProgramSettings saved = ProgramSettings::Get();
+};
+
+void PrintTo(const RotationCase& rotationCase, std::ostream* stream)
+{
+    *stream << rotationCase.name;
+}
+
+class LogsRotationCaseTest : public LogsRotationTest,
+                             public ::testing::WithParamInterface<RotationCase>
+{
+};
+} // namespace
+
+TEST_P(LogsRotationCaseTest, AFullLogIsSetAsideAndWritingGoesOnInAFreshOne)
+{
+    const RotationCase& rotationCase = GetParam();
+    UseRotation(rotationCase.keep);
+    LogsManager* logsManager = Make();
+    Capture([&] { logsManager->CreateDir(); });
+    const Captured console = Capture(
+        [&]
+        {
+            logsManager->StartWith(kBannerPieces);
+            for (int number = 1; number <= rotationCase.lines; ++number)
+            {
+                logsManager->Write(Line(number), true);
+            }
+        });
+    EXPECT_EQ(console.out + console.err, "");
+
+    std::vector<int> found;
+    for (std::uint32_t number = rotationCase.setAside; number >= 1; --number)
+    {
+        const std::vector<int> lines = LinesOf(logsManager->GetRotatedPath(number));
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(kLinesPerFile)) << "file ." << number;
+        found.insert(found.end(), lines.begin(), lines.end());
+    }
+    const std::vector<int> current = LinesOf(filePath);
+    found.insert(found.end(), current.begin(), current.end());
+    EXPECT_FALSE(fs::exists(logsManager->GetRotatedPath(rotationCase.setAside + 1)));
+
+    std::vector<int> expected;
+    for (int number = rotationCase.firstKept; number <= rotationCase.lines; ++number)
+    {
+        expected.push_back(number);
+    }
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogsRotationCaseTest,
+                         ::testing::Values(RotationCase{"BelowTheLimit", 3, 24, 1, 0},
+                                           RotationCase{"ReachingTheLimitExactly", 3, 25, 1, 1},
+                                           RotationCase{"TwoFilesSetAside", 3, 60, 1, 2},
+                                           RotationCase{"PastTheCount", 3, 180, 101, 3},
+                                           RotationCase{"KeepingOne", 1, 60, 26, 1},
+                                           RotationCase{"KeepingNone", 0, 60, 51, 0}),
+                         [](const ::testing::TestParamInfo<RotationCase>& info)
+                         { return std::string(info.param.name); });
+
+// A file that cannot be set aside keeps every line, is reported once, and is
+// set aside at the first write after the way is clear.
+TEST_F(LogsRotationTest, ABlockedRotationLosesNothingAndIsSaidOnce)
+{
+    UseRotation(1);
+    LogsManager* logsManager = Make();
+    Capture([&] { logsManager->CreateDir(); });
+    fs::create_directory(logsManager->GetRotatedPath(1));
+    Captured console = Capture(
+        [&]
+        {
+            logsManager->StartWith(kBannerPieces);
+            for (int number = 1; number <= 60; ++number)
+            {
+                logsManager->Write(Line(number), true);
+            }
+        });
+    EXPECT_EQ(console.out, "");
+    EXPECT_EQ(console.err,
+              "LogsManager(Write): Cannot rotate the logs file \"" + filePath + "\".\n");
+    EXPECT_EQ(LinesOf(filePath).size(), 60u);
+
+    fs::remove(logsManager->GetRotatedPath(1));
+    console = Capture([&] { logsManager->Write(Line(61), true); });
+    EXPECT_EQ(console.out + console.err, "");
+    EXPECT_EQ(LinesOf(logsManager->GetRotatedPath(1)).size(), 61u);
+    EXPECT_EQ(ReadWholeFile(filePath), kBanner);
 }

@@ -82,7 +82,12 @@ std::string RunningServer::Err() const
 
 std::string RunningServer::Log() const
 {
-    return ReadWholeFile(folder.Path() + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs");
+    return ReadWholeFile(LogPath());
+}
+
+std::string RunningServer::LogPath() const
+{
+    return folder.Path() + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
 }
 
 bool RunningServer::WaitForLine(const std::string& line, int count) const

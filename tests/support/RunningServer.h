@@ -35,6 +35,8 @@ public:
     std::string Out() const;
     std::string Err() const;
     std::string Log() const;
+    // The receive thread's log file; the files set aside add ".1", ".2"...
+    std::string LogPath() const;
     // Until the console holds the line this many times.
     bool WaitForLine(const std::string& line, int count = 1) const;
 
