@@ -141,12 +141,28 @@ protected:
     }
 
     // Holds the key in the focused window for a while: the player walks.
-    static void Walk(sf::WindowHandle window, const std::string& key)
+    // The focus stays until the window shows the player stopped (the other
+    // avatar still between two captures): a player whose window loses the
+    // focus keeps the velocity it had.
+    void Walk(sf::WindowHandle window, const std::string& key)
     {
         ASSERT_TRUE(DesktopTools::Focus(window));
         ASSERT_TRUE(DesktopTools::KeyDown(key));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(DesktopTools::KeyUp(key));
+        DesktopTools::ColorSpot before = RedSpot(window);
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                const DesktopTools::ColorSpot now = RedSpot(window);
+                const bool still = now.count > 0 && now.count == before.count &&
+                                   now.meanX == before.meanX && now.meanY == before.meanY;
+                before = now;
+                return still;
+            },
+            kTimeout))
+            << "the player does not stop";
     }
 
     XvfbDisplay display{3840, 1080};
@@ -236,6 +252,9 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
         return;
     }
     const char* const names[] = {"first", "second"};
+    // A greeting repeated before its Welcome came is welcomed twice.
+    const int welcomedBefore[2] = {CountOf(Out("first"), kWelcomed),
+                                   CountOf(Out("second"), kWelcomed)};
     const int greetedBefore[2] = {CountOf(Out("first"), kGreeted),
                                   CountOf(Out("second"), kGreeted)};
 
@@ -250,7 +269,9 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
     };
     for (int index = 0; index < 2; ++index)
     {
-        ASSERT_TRUE(WaitUntil([&] { return CountOf(Out(names[index]), kWelcomed) >= 2; }, kTimeout))
+        ASSERT_TRUE(
+            WaitUntil([&] { return CountOf(Out(names[index]), kWelcomed) > welcomedBefore[index]; },
+                      kTimeout))
             << names[index] << " is not welcomed by the new server";
         std::cout << "[ figures  ] " << names[index] << " client welcomed again " << sinceRestart()
                   << " ms after the restart" << std::endl;
