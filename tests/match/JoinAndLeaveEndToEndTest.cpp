@@ -259,8 +259,8 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
                                   CountOf(Out("second"), kGreeted)};
 
     server.Stop();
-    ASSERT_TRUE(StartServer("server-again"));
     const auto restarted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartServer("server-again"));
     const auto sinceRestart = [&]
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -274,7 +274,7 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
                       kTimeout))
             << names[index] << " is not welcomed by the new server";
         std::cout << "[ figures  ] " << names[index] << " client welcomed again " << sinceRestart()
-                  << " ms after the restart" << std::endl;
+                  << " ms after the old Server ended" << std::endl;
     }
     // The other player's greeting under its new entity id, from the roster
     // or relayed.
@@ -284,7 +284,7 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
             [&] { return CountOf(Out(names[index]), kGreeted) > greetedBefore[index]; }, kTimeout))
             << names[index] << " never hears the other player again";
         std::cout << "[ figures  ] " << names[index] << " client knows the other player again "
-                  << sinceRestart() << " ms after the restart" << std::endl;
+                  << sinceRestart() << " ms after the old Server ended" << std::endl;
     }
 
     // Both walk away from where they stood before the restart: a ghost of
