@@ -112,6 +112,16 @@ int TestProcess::Stop(int graceMilliseconds)
     return exitStatus;
 }
 
+int TestProcess::Kill()
+{
+    if (pid <= 0)
+    {
+        return exitStatus;
+    }
+    kill(pid, SIGKILL);
+    return WaitForExit(5000);
+}
+
 bool WaitUntilFileContains(const std::string& path, const std::string& text,
                            int timeoutMilliseconds)
 {

@@ -25,6 +25,9 @@ public:
     int WaitForExit(int timeoutMilliseconds);
     // SIGTERM, then SIGKILL after the grace period; returns as WaitForExit.
     int Stop(int graceMilliseconds = 2000);
+    // SIGKILL at once, as a crash or the task manager ends a program: it
+    // closes nothing of its own; returns as WaitForExit.
+    int Kill();
 
 private:
     int pid = -1;
