@@ -115,22 +115,23 @@ void HandleHello(const Packet& packet, LogsManager* logs)
 
 void HandleWelcome(const Packet& packet, LogsManager* logs)
 {
+    const std::uint32_t entityID = packet.GetBody().entityID;
+    // Numbers start over only with a new session: after a greeting that
+    // followed the server's silence, or when the server knows this client
+    // under another entity id. The first Welcome is no such thing: the
+    // others' reports relayed before it came from the same session.
     bool isNewSession = newSessionExpected.exchange(false);
     {
         const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
         auto& localEntities = NetworkingComponentClient::localEntities;
-        // The same Welcome again (the greeting was repeated) changes nothing;
-        // another entity id means the server knows this client anew, and
-        // the old id would have the others draw a second avatar of it.
-        if (isNewSession || localEntities.count(packet.GetBody().entityID) == 0)
+        if (localEntities.count(entityID) == 0)
         {
+            isNewSession = isNewSession || !localEntities.empty();
+            // The old id would have the others draw a second avatar of it.
             localEntities.clear();
-            localEntities.emplace(packet.GetBody().entityID,
-                                  GameManager::GetInstance()->GetPlayer());
-            isNewSession = true;
+            localEntities.emplace(entityID, GameManager::GetInstance()->GetPlayer());
         }
     }
-    // A server that knows this client anew counts its packets afresh.
     if (isNewSession)
     {
         ClientReportOrder().Restart();

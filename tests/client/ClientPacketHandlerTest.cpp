@@ -385,6 +385,20 @@ TEST_F(ClientPacketHandlerTest, AWelcomeWithANewEntityReplacesTheOwnOneAndStarts
     EXPECT_FLOAT_EQ(avatar->GetPosition(kCenter).x, 40.0f);
 }
 
+TEST_F(ClientPacketHandlerTest, ReportsHeardBeforeTheFirstWelcomeKeepTheirOrder)
+{
+    // The server relays to a client as soon as it heard its greeting, which
+    // may be before the Welcome gets through.
+    Handle(Report(kOtherPlayer, 5, 40, 50.0f));
+    GameObject* avatar = OnlyAvatar();
+    ASSERT_NE(avatar, nullptr);
+
+    Handle(Welcome(31));
+    EXPECT_EQ(Handle(Report(kOtherPlayer, 5, 39, 40.0f)), "") << "overtaken on the way";
+    EXPECT_EQ(OnlyAvatar(), avatar);
+    EXPECT_FLOAT_EQ(avatar->GetPosition(kCenter).x, 50.0f);
+}
+
 // However many players come and go, what is remembered of those who left
 // stays bounded, and a player who came back is not forgotten with them.
 TEST(ReportOrderTest, RemembersABoundedNumberOfLeavers)
