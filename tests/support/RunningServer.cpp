@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace
 {
@@ -82,7 +83,12 @@ std::string RunningServer::Err() const
 
 std::string RunningServer::Log() const
 {
-    return ReadWholeFile(folder.Path() + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs");
+    return ReadWholeFile(LogPath());
+}
+
+std::string RunningServer::LogPath() const
+{
+    return folder.Path() + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
 }
 
 bool RunningServer::WaitForLine(const std::string& line, int count) const
@@ -112,6 +118,13 @@ bool RunningServer::Report(UdpTestSocket& socket, std::uint64_t id, std::uint32_
     return socket.SendPacket(MakeSentPacket(id, MessageType::PlayerPosition,
                                             "Player position update", number, entityID, id, x, y),
                              address);
+}
+
+std::map<std::string, std::string> SmallSanitizerQuarantine()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(options == nullptr ? "" : options) +
+                                 ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64"}};
 }
 
 bool ReceiveMatching(UdpTestSocket& socket, Packet& packet,

@@ -35,6 +35,8 @@ public:
     std::string Out() const;
     std::string Err() const;
     std::string Log() const;
+    // Where the receive thread's log file is.
+    std::string LogPath() const;
     // Until the console holds the line this many times.
     bool WaitForLine(const std::string& line, int count = 1) const;
 
@@ -50,6 +52,11 @@ private:
     std::uint16_t port = 0;
     Platform::SocketAddress address{};
 };
+
+// Environment for a server whose memory is measured: the address sanitizer
+// holds up to 256 MB of freed blocks back on purpose, which would hide the
+// server's own memory, so it is told to keep little. Other builds ignore it.
+std::map<std::string, std::string> SmallSanitizerQuarantine();
 
 // Receives until a packet matches, skipping the others; false after the
 // timeout.
