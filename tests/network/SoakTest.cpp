@@ -320,6 +320,7 @@ TEST_F(SoakTest, ThirtyTwoPlayersComeAndGoAmongMalformedDatagrams)
 
     const int descriptorsAtEnd = CountOpenDescriptors(server.Pid());
     const long memoryAtEnd = ResidentKilobytes(server.Pid());
+    const double serverSeconds = CpuSeconds(server.Pid());
     EXPECT_LE(descriptorsAtEnd, descriptorsAtStart + 2);
 
     UdpTestSocket newcomer;
@@ -393,7 +394,8 @@ TEST_F(SoakTest, ThirtyTwoPlayersComeAndGoAmongMalformedDatagrams)
     const auto text = [](auto value) { return std::to_string(value); };
     const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
     Figure(text(kClients) + " clients at " + text(load.hz) + " Hz for " + text(load.seconds) +
-           " s; the test took " + text(seconds) + " s");
+           " s; the test took " + text(seconds) + " s; the server used " + text(serverSeconds) +
+           " s of processor time");
     Figure("sent to the server: " + text(sentToServer) + " datagrams; " + text(sent.greetings) +
            " greetings for " + text(sent.stays) + " stays, " + text(sent.reports) + " reports, " +
            text(sent.disconnects) + " Disconnects");

@@ -146,6 +146,33 @@ long ResidentKilobytes(int pid)
     return -1;
 }
 
+double CpuSeconds(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The program's name, in parentheses, may hold spaces: the fields are
+    // counted from its end. utime and stime are the 14th and 15th.
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+    {
+        return -1.0;
+    }
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field)
+    {
+        fields >> skipped;
+    }
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (!(fields >> user >> system))
+    {
+        return -1.0;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 UdpSocketCounters ReadUdpSocketCounters(const Platform::SocketAddress& local)
 {
     // A line: "sl local rem st tx_queue:rx_queue tr:when retrnsmt uid timeout

@@ -63,6 +63,9 @@ int CountOpenDescriptors(int pid);
 // Resident memory of a process (VmRSS) in kilobytes, from /proc; -1 when
 // unknown.
 long ResidentKilobytes(int pid);
+// Processor time a process has used so far, user and system, in seconds, from
+// /proc; -1 when unknown.
+double CpuSeconds(int pid);
 
 // What the system says, in /proc, of the UDP socket of any process bound to
 // this local IPv4 address and port: bytes waiting to be read, and datagrams it
