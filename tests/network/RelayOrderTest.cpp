@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct OrderCase
     bool inOrder;
     int arrivedLate;
 };
+
+// Names the case in test names, instead of its bytes.
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RelayOrderTest : public ::testing::TestWithParam<OrderCase>
 {
