@@ -46,25 +46,25 @@ const std::string kDumpLine = "========= [RECEIVE] ========== \n";
 const std::string kCorruptedLine =
     "NetworkingComponent(): [CORRUPTED] The packet received generate a wrong checksum. \n";
 
-// The server's log, older rotated pieces first if there are any; whole when
-// it still begins with the thread's start banner.
-std::string ReadServerLog(const RunningServer& server, bool& whole)
+// The server's log, older rotated pieces first if there are any. Once it has
+// been rotated, the oldest pieces may be gone and the oldest one left may
+// begin inside a datagram's lines: the log then starts at the first size line.
+std::string ReadServerLog(const RunningServer& server, bool& rotated)
 {
     std::string log;
+    rotated = false;
     for (int piece = 9; piece >= 1; --piece)
     {
         const std::string path = server.LogPath() + "." + std::to_string(piece);
         if (std::filesystem::exists(path))
         {
             log += ReadWholeFile(path);
+            rotated = true;
         }
     }
     log += server.Log();
-    whole = log.rfind(Banner(0), 0) == 0;
-    if (!whole)
+    if (rotated)
     {
-        // The oldest piece is gone and the first one left may begin inside
-        // a datagram's lines: the count starts at the first whole one.
         const std::size_t first = log.find(kSizeLine);
         log = first == std::string::npos ? std::string() : log.substr(first);
     }
@@ -376,8 +376,8 @@ TEST_F(SoakTest, ThirtyTwoPlayersComeAndGoAmongMalformedDatagrams)
 
     // Each datagram the server took in wrote a size line, then its dump or
     // the corrupted line.
-    bool wholeLog = false;
-    const std::string log = ReadServerLog(server, wholeLog);
+    bool rotated = false;
+    const std::string log = ReadServerLog(server, rotated);
     const int sizeLines = CountOf(log, kSizeLine);
     const int dumps = CountOf(log, kDumpLine);
     const int corrupted = CountOf(log, kCorruptedLine);
@@ -385,7 +385,7 @@ TEST_F(SoakTest, ThirtyTwoPlayersComeAndGoAmongMalformedDatagrams)
     EXPECT_EQ(sizeLines, dumps + corrupted);
     // The newcomer's greeting too.
     const std::uint64_t sentToServer = static_cast<std::uint64_t>(sent.datagrams) + 1;
-    if (wholeLog)
+    if (!rotated)
     {
         EXPECT_EQ(static_cast<std::uint64_t>(sizeLines) + serverDrops, sentToServer)
             << "datagrams taken in without a size line, or counted twice";
@@ -413,7 +413,7 @@ TEST_F(SoakTest, ThirtyTwoPlayersComeAndGoAmongMalformedDatagrams)
            text(leaving.unchecked) + " with no notice to check by");
     Figure("server descriptors " + text(descriptorsAtStart) + " -> " + text(descriptorsAtEnd) +
            "; VmRSS " + text(memoryAtStart) + " kB -> " + text(memoryAtEnd) + " kB");
-    Figure("log" + std::string(wholeLog ? "" : " (oldest rotated pieces gone)") + ": " +
+    Figure("log" + std::string(rotated ? " (rotated, from the first size line)" : "") + ": " +
            text(log.size()) + " bytes, " + text(sizeLines) + " size lines, " + text(dumps) +
            " dumps, " + text(corrupted) + " corrupted, " +
            text(CountOf(log, "NetworkingComponentServer(): Client connected. \n")) +
