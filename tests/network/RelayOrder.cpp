@@ -1,6 +1,13 @@
 #include "RelayOrder.h"
 
+#include "MessageOrder.h"
+
 #include <iterator>
+
+bool RelayOrder::SentBefore::operator()(std::uint32_t a, std::uint32_t b) const
+{
+    return IsNewer(b, a);
+}
 
 bool RelayOrder::Take(std::uint32_t serverNumber, float x)
 {

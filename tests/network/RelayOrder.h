@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -17,8 +18,14 @@ public:
     int ArrivedLate() const { return arrivedLate; }
 
 private:
+    // The server's numbers wrap around after 2^32 datagrams; within the
+    // window they are ordered across the wrap.
+    struct SentBefore
+    {
+        bool operator()(std::uint32_t a, std::uint32_t b) const;
+    };
     // The most recent copies only: the system never holds one back that long.
     static constexpr std::size_t kWindow = 64;
-    std::map<std::uint32_t, float> recent;
+    std::map<std::uint32_t, float, SentBefore> recent;
     int arrivedLate = 0;
 };

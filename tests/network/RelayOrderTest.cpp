@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LateAheadOfALaterOne", {{1, 1.0f}, {9, 3.0f}, {5, 4.0f}}, false, 1},
         OrderCase{"LateBehindAnEarlierOne", {{1, 2.0f}, {9, 3.0f}, {5, 1.0f}}, false, 1},
         OrderCase{"SameNumberTwice", {{1, 1.0f}, {1, 1.0f}}, false, 1},
+        // The server's numbers wrap around.
+        OrderCase{"AcrossTheWrap", {{0xFFFFFFFEu, 1.0f}, {3, 2.0f}, {0xFFFFFFFFu, 1.5f}}, true, 1},
+        OrderCase{"BackAcrossTheWrap", {{0xFFFFFFFEu, 2.0f}, {3, 1.0f}}, false, 0},
         // The window drops the oldest; what is left still orders a latecomer.
         OrderCase{"LateAfterTheWindowMoved",
                   []

@@ -6,6 +6,7 @@
 // loopback address. What is asserted holds whatever the machine's speed; how
 // much got through is printed.
 #include "MalformedDatagrams.h"
+#include "MessageOrder.h"
 #include "Platform/PlatformSocket.h"
 #include "RunningServer.h"
 #include "SoakClient.h"
@@ -118,7 +119,7 @@ LeavingCheck CheckLeaving(const std::vector<std::unique_ptr<SoakClient>>& client
         }
         const auto stay = std::make_pair(notice.player, notice.entityID);
         const auto first = firstNotice.find(stay);
-        if (first == firstNotice.end() || notice.serverNumber < first->second)
+        if (first == firstNotice.end() || IsNewer(first->second, notice.serverNumber))
         {
             firstNotice[stay] = notice.serverNumber;
         }
@@ -132,7 +133,7 @@ LeavingCheck CheckLeaving(const std::vector<std::unique_ptr<SoakClient>>& client
             {
                 ++check.unchecked;
             }
-            else if (late.serverNumber > first->second)
+            else if (IsNewer(late.serverNumber, first->second))
             {
                 ++check.sentAfterLeaving;
             }
@@ -311,11 +312,13 @@ TEST_F(SoakTest, ThirtyTwoPlayersComeAndGoAmongMalformedDatagrams)
     (*prober)->SendProbe(shared);
     ASSERT_TRUE(PumpUntil([&] { return (*prober)->ProbeAnswer() != 0; }))
         << "the server did not answer a repeated greeting";
-    const std::uint64_t serverSent = (*prober)->ProbeAnswer();
-    // Each of them reached a socket of the test, or was dropped there.
-    PumpUntil([&] { return received + Drops() >= serverSent; });
+    const std::uint32_t serverSent = (*prober)->ProbeAnswer();
+    // Each of them reached a socket of the test, or was dropped there. The
+    // server counts on 32 bits.
+    const auto accounted = [&] { return static_cast<std::uint32_t>(received + Drops()); };
+    PumpUntil([&] { return accounted() == serverSent; });
     const std::uint64_t drops = Drops();
-    EXPECT_EQ(received + drops, serverSent) << "the server sent datagrams elsewhere";
+    EXPECT_EQ(accounted(), serverSent) << "the server sent datagrams elsewhere";
     EXPECT_EQ(receivedByForgers, 0u) << "the server sent to an address that only forged";
 
     const int descriptorsAtEnd = CountOpenDescriptors(server.Pid());
