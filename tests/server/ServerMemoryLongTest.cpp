@@ -3,11 +3,10 @@
 // before keeps being served.
 #include "RunningServer.h"
 #include "TextSearch.h"
+#include "UdpTestSocket.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -19,24 +18,12 @@ constexpr int kGreetings = 100000;
 // before it, so no greeting is lost to a full receive queue.
 constexpr int kBatch = 50;
 const std::string kFull = "NetworkingComponentServer(): Client table is full.\n";
-
-long ResidentKilobytes(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-    {
-        if (line.rfind("VmRSS:", 0) == 0)
-        {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
 } // namespace
 
 TEST(ServerMemoryLongTest, HundredThousandNewIdsKeepMemoryFlat)
 {
     RunningServer server;
+<<<<<<< HEAD
     // The address sanitizer holds up to 256 MB of freed blocks back on
     // purpose, which would hide the server's own memory: it is kept small.
     // Other builds ignore the variable.
@@ -48,6 +35,10 @@ TEST(ServerMemoryLongTest, HundredThousandNewIdsKeepMemoryFlat)
     // fast as it likes: this is about the table's own bound.
     ASSERT_TRUE(server.Start({"--timeout", "3600", "--ip-share", "256", "--ip-burst", "256"},
                              {{"ASAN_OPTIONS", sanitizerOptions}}));
+=======
+    // Nobody falls silent for long in this test: silences play no part.
+    ASSERT_TRUE(server.Start({"--timeout", "3600"}, SmallSanitizerQuarantine()));
+>>>>>>> soak10
     UdpTestSocket player;
     UdpTestSocket flood;
     const std::uint32_t entity = server.Greet(player, 1);

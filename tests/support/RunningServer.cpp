@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace
 {
@@ -117,6 +118,13 @@ bool RunningServer::Report(UdpTestSocket& socket, std::uint64_t id, std::uint32_
     return socket.SendPacket(MakeSentPacket(id, MessageType::PlayerPosition,
                                             "Player position update", number, entityID, id, x, y),
                              address);
+}
+
+std::map<std::string, std::string> SmallSanitizerQuarantine()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(options == nullptr ? "" : options) +
+                                 ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64"}};
 }
 
 bool ReceiveMatching(UdpTestSocket& socket, Packet& packet,

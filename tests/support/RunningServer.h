@@ -53,6 +53,11 @@ private:
     Platform::SocketAddress address{};
 };
 
+// Environment for a server whose memory is measured: the address sanitizer
+// holds up to 256 MB of freed blocks back on purpose, which would hide the
+// server's own memory, so it is told to keep little. Other builds ignore it.
+std::map<std::string, std::string> SmallSanitizerQuarantine();
+
 // Receives until a packet matches, skipping the others; false after the
 // timeout.
 bool ReceiveMatching(UdpTestSocket& socket, Packet& packet,

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 UdpTestSocket::UdpTestSocket(const char* localAddress)
 {
@@ -129,6 +131,91 @@ int CountOpenDescriptors(int pid)
     }
     closedir(directory);
     return count - (pid == getpid() ? 1 : 0);
+}
+
+long ResidentKilobytes(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+        {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+double CpuSeconds(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The program's name, in parentheses, may hold spaces: the fields are
+    // counted from its end. utime and stime are the 14th and 15th.
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+    {
+        return -1.0;
+    }
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field)
+    {
+        fields >> skipped;
+    }
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (!(fields >> user >> system))
+    {
+        return -1.0;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+UdpSocketCounters ReadUdpSocketCounters(const Platform::SocketAddress& local)
+{
+    // A line: "sl local rem st tx_queue:rx_queue tr:when retrnsmt uid timeout
+    // inode ref pointer drops", with the local address as the hexadecimal
+    // value of the network-order word, then ":" and the port in hexadecimal.
+    UdpSocketCounters counters;
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot;
+        std::string localText;
+        std::string remote;
+        std::string state;
+        std::string queues;
+        fields >> slot >> localText >> remote >> state >> queues;
+        const std::size_t colon = localText.find(':');
+        const std::size_t queuesColon = queues.find(':');
+        if (colon == std::string::npos || queuesColon == std::string::npos)
+        {
+            continue;
+        }
+        const unsigned long address = std::stoul(localText.substr(0, colon), nullptr, 16);
+        const unsigned long port = std::stoul(localText.substr(colon + 1), nullptr, 16);
+        if (address != local.address || port != Platform::NetworkToHost16(local.port))
+        {
+            continue;
+        }
+        std::string skipped;
+        for (int field = 0; field < 7; ++field)
+        {
+            fields >> skipped;
+        }
+        std::uint64_t drops = 0;
+        fields >> drops;
+        counters.found = true;
+        counters.queuedBytes = std::stoull(queues.substr(queuesColon + 1), nullptr, 16);
+        counters.drops = drops;
+        return counters;
+    }
+    return counters;
 }
 
 std::string Banner(int threadNumber)

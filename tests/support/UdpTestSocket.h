@@ -19,6 +19,8 @@ public:
     UdpTestSocket& operator=(const UdpTestSocket&) = delete;
 
     bool IsOpen() const { return handle != Platform::kNoSocket; }
+    // For waiting on many sockets at once (Platform::SocketWaitReadable).
+    Platform::SocketHandle Handle() const { return handle; }
     const Platform::SocketAddress& LocalAddress() const { return local; }
     std::uint16_t LocalPort() const;
 
@@ -58,3 +60,20 @@ std::string Dump(const Packet& received);
 
 // Number of open descriptors of a process, from /proc.
 int CountOpenDescriptors(int pid);
+// Resident memory of a process (VmRSS) in kilobytes, from /proc; -1 when
+// unknown.
+long ResidentKilobytes(int pid);
+// Processor time a process has used so far, user and system, in seconds, from
+// /proc; -1 when unknown.
+double CpuSeconds(int pid);
+
+// What the system says, in /proc, of the UDP socket of any process bound to
+// this local IPv4 address and port: bytes waiting to be read, and datagrams it
+// dropped, mostly because its receive queue was full.
+struct UdpSocketCounters
+{
+    bool found = false;
+    std::uint64_t queuedBytes = 0;
+    std::uint64_t drops = 0;
+};
+UdpSocketCounters ReadUdpSocketCounters(const Platform::SocketAddress& local);
