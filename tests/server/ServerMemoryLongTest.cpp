@@ -23,22 +23,11 @@ const std::string kFull = "NetworkingComponentServer(): Client table is full.\n"
 TEST(ServerMemoryLongTest, HundredThousandNewIdsKeepMemoryFlat)
 {
     RunningServer server;
-<<<<<<< HEAD
-    // The address sanitizer holds up to 256 MB of freed blocks back on
-    // purpose, which would hide the server's own memory: it is kept small.
-    // Other builds ignore the variable.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string sanitizerOptions = std::string(sanitizer == nullptr ? "" : sanitizer) +
-                                         ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
     // Nobody falls silent for long in this test: silences play no part. The
     // flood comes from the player's own IP, which may here fill the table as
     // fast as it likes: this is about the table's own bound.
     ASSERT_TRUE(server.Start({"--timeout", "3600", "--ip-share", "256", "--ip-burst", "256"},
-                             {{"ASAN_OPTIONS", sanitizerOptions}}));
-=======
-    // Nobody falls silent for long in this test: silences play no part.
-    ASSERT_TRUE(server.Start({"--timeout", "3600"}, SmallSanitizerQuarantine()));
->>>>>>> soak10
+                             SmallSanitizerQuarantine()));
     UdpTestSocket player;
     UdpTestSocket flood;
     const std::uint32_t entity = server.Greet(player, 1);
