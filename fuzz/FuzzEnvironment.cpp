@@ -22,9 +22,10 @@ protected:
 
 void FuzzEnvironment::Start(ProgramSettings settings)
 {
-    static NullBuffer silence;
-    std::cout.rdbuf(&silence);
-    std::cerr.rdbuf(&silence);
+    // Never destroyed: the streams flush into it when the process ends.
+    static NullBuffer* const silence = new NullBuffer();
+    std::cout.rdbuf(silence);
+    std::cerr.rdbuf(silence);
     settings.programFolder = "/ZentrofaFuzz/";
     // Small enough that long inputs reach the rotation too.
     settings.logRotation.limitBytes = 64 * 1024;
