@@ -13,6 +13,8 @@ public:
     Camera();
     ~Camera() override;
 
+    // The body's own forms stay callable beside the camera's.
+    using GameObject::Init;
     // False for a null target or a second call. The target must outlive the
     // camera.
     bool Init(Entity* target);

@@ -62,9 +62,10 @@ GameObject* CreateAvatar(const Vector2<float>& position)
 // Marked on the main thread, which then deletes them at the end of its update.
 void DestroyAvatars(const std::map<std::uint64_t, GameObject*>& avatars)
 {
-    for (const auto& [entityID, avatar] : avatars)
+    for (const auto& entry : avatars)
     {
-        (void)entityID;
+        // A plain variable: a structured binding cannot be captured before C++20.
+        GameObject* avatar = entry.second;
         GameManager::GetInstance()->PostToMainThread([avatar] { avatar->Destroy(); });
     }
 }

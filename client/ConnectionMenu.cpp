@@ -83,26 +83,43 @@ void ConnectionMenu::HandleEvents(sf::RenderWindow& window)
     sf::Event event;
     while (window.pollEvent(event))
     {
-        if (event.type == sf::Event::Closed)
+        // The pointer as it is now, not where the event says, mapped through
+        // the current view, so that the boxes keep working when the view is
+        // scrolled or zoomed.
+        sf::Vector2f pointer;
+        if (event.type == sf::Event::MouseButtonPressed)
+        {
+            pointer = window.mapPixelToCoords(sf::Mouse::getPosition(window));
+        }
+        if (!HandleEvent(event, pointer))
         {
             window.close();
         }
-        else if (event.type == sf::Event::TextEntered)
+    }
+}
+
+bool ConnectionMenu::HandleEvent(const sf::Event& event, const sf::Vector2f& pointer)
+{
+    if (event.type == sf::Event::Closed)
+    {
+        return false;
+    }
+    if (event.type == sf::Event::TextEntered)
+    {
+        if (event.text.unicode < firstNonAsciiCode)
         {
-            if (event.text.unicode < firstNonAsciiCode)
-            {
-                HandleText(event.text.unicode);
-            }
-        }
-        else if (event.type == sf::Event::MouseButtonPressed)
-        {
-            HandleClick(window);
-        }
-        else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Enter)
-        {
-            isValidated = true;
+            HandleText(event.text.unicode);
         }
     }
+    else if (event.type == sf::Event::MouseButtonPressed)
+    {
+        HandleClick(pointer);
+    }
+    else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Enter)
+    {
+        isValidated = true;
+    }
+    return true;
 }
 
 void ConnectionMenu::HandleText(sf::Uint32 unicode)
@@ -136,11 +153,8 @@ void ConnectionMenu::HandleText(sf::Uint32 unicode)
     *target += unicode;
 }
 
-void ConnectionMenu::HandleClick(const sf::RenderWindow& window)
+void ConnectionMenu::HandleClick(const sf::Vector2f& point)
 {
-    // The pointer as it is now, mapped through the current view, so that the
-    // boxes keep working when the view is scrolled or zoomed.
-    const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
     if (BoxContains(pseudoBox, point))
     {
         isPseudoSelected = true;

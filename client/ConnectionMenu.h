@@ -5,13 +5,15 @@
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/System/String.hpp>
+#include <SFML/System/Vector2.hpp>
 
 #include <string>
 
 namespace sf
 {
+class Event;
 class RenderWindow;
-}
+} // namespace sf
 
 // Text-entry screen for a pseudonym, a server address and a port, confirmed
 // with Enter. It only edits the three texts; the owner of the window drives it
@@ -24,6 +26,11 @@ public:
     explicit ConnectionMenu(const std::string& fontPath);
 
     void HandleEvents(sf::RenderWindow& window);
+    // One event, with the pointer's position now, in world coordinates. False
+    // when the event asks for the window to close. HandleEvents feeds every
+    // event of the window through here; drivers without a window call it
+    // themselves.
+    bool HandleEvent(const sf::Event& event, const sf::Vector2f& pointer);
     void Draw(sf::RenderWindow& window);
 
     std::string GetPseudo() const;
@@ -48,5 +55,5 @@ private:
     bool isPortSelected = false;
 
     void HandleText(sf::Uint32 unicode);
-    void HandleClick(const sf::RenderWindow& window);
+    void HandleClick(const sf::Vector2f& point);
 };

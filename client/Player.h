@@ -12,6 +12,8 @@ public:
     Player();
     ~Player() override;
 
+    // The body's own forms stay callable beside this one.
+    using GameObject::Init;
     // A blue circle of radius 20 at (100, 100), speed 200, registered with the
     // game manager as the local player.
     bool Init();

@@ -10,6 +10,8 @@ public:
     Projectile();
     ~Projectile() override;
 
+    // The body's own forms stay callable beside this one.
+    using GameObject::Init;
     // `position` is the centre; `direction` is normally a unit vector.
     bool Init(const Vector2<float>& position, const Vector2<float>& direction, float speed,
               float lifeTime);

@@ -8,6 +8,7 @@ packages=(
   libsfml-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang-format ccache
+  clang-14 libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils imagemagick xauth
   fonts-liberation2
 )

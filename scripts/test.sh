@@ -5,6 +5,8 @@
 # long runs left to the first build). A release build compiles the programs and
 # runs each benchmark for a moment, so that they keep building and running (the
 # relay load benchmark in its smoke run of a few seconds).
+# Then each fuzz target runs for ZENTROFA_FUZZ_SECONDS (30 by default, 0 skips
+# them) under AddressSanitizer and UndefinedBehaviorSanitizer.
 # ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +29,14 @@ for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" --timeout 300
 done
+
+fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-30}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "=== fuzz: ${fuzz_seconds} s per target ==="
+  cmake --preset fuzz > /dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  bash scripts/fuzz.sh "$fuzz_seconds"
+fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   echo "=== release: programs and benchmarks ==="

@@ -24,6 +24,13 @@ float ClampFactor(float t)
     return t;
 }
 
+std::mt19937_64& RandomEngine()
+{
+    static std::random_device device;
+    static std::mt19937_64 engine(device());
+    return engine;
+}
+
 constexpr double kPi = 3.141592653589793;
 } // namespace
 
@@ -43,11 +50,14 @@ std::string MiscUtils::GetLocalAppDataPath()
 
 std::uint64_t MiscUtils::GenerateRandomNumber()
 {
-    static std::random_device device;
-    static std::mt19937_64 engine(device());
     static std::uniform_int_distribution<std::uint64_t> distribution(
         0, std::numeric_limits<std::uint64_t>::max());
-    return distribution(engine);
+    return distribution(RandomEngine());
+}
+
+void MiscUtils::SeedRandomNumbers(std::uint64_t seed)
+{
+    RandomEngine().seed(seed);
 }
 
 float MiscUtils::Lerp(float a, float b, float t)

@@ -17,6 +17,9 @@ public:
     static std::string GetLocalAppDataPath();
     // Not locked: one thread of a process draws at a time.
     static std::uint64_t GenerateRandomNumber();
+    // Makes the numbers drawn from now on a fixed sequence, so that a run
+    // driven from recorded input repeats exactly.
+    static void SeedRandomNumbers(std::uint64_t seed);
 
     static float Lerp(float a, float b, float t);
     static Vector2<float> Lerp(const Vector2<float>& a, const Vector2<float>& b,

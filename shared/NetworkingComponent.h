@@ -53,6 +53,15 @@ public:
     // Next number stamped by a send; one counter per process, starting at 1.
     static std::atomic<std::uint32_t> nextMessageNumber;
 
+    // One received datagram, as both receive loops keep it for their life.
+    struct ReceiveState
+    {
+        Platform::SocketAddress from{};
+        Packet receivedPacket;
+        unsigned char buffer[1400];
+    };
+    static constexpr int kReceiveBufferSize = 1400;
+
 protected:
     void Uninit();
 
@@ -70,15 +79,6 @@ protected:
     void StopReceiveThread();
     bool IsStopRequested() const { return stopRequested.load(); }
     bool IsReceiving() const { return receiveThread != nullptr; }
-
-    // One received datagram, as both receive loops keep it for their life.
-    struct ReceiveState
-    {
-        Platform::SocketAddress from{};
-        Packet receivedPacket;
-        unsigned char buffer[1400];
-    };
-    static constexpr int kReceiveBufferSize = 1400;
 
     enum class ReceiveResult
     {

@@ -141,44 +141,52 @@ void NetworkingComponentClient::StopReceiving()
 
 void NetworkingComponentClient::ReceiveLoop(void* threadStruct)
 {
-    const ProgramSettings::ClientPacketHandler handlePacket =
-        ProgramSettings::Get().handleClientPacket;
-    if (handlePacket == nullptr)
+    if (ProgramSettings::Get().handleClientPacket == nullptr)
     {
         return;
     }
     RunReceiveLoop(threadStruct,
-                   [handlePacket](const NetworkingComponent& component, ThreadStruct& thread,
-                                  ReceiveState& state, int length)
+                   [](const NetworkingComponent& component, ThreadStruct& thread,
+                      ReceiveState& state, int length)
                    {
-                       const auto& owner = static_cast<const NetworkingComponentClient&>(component);
-                       // The server answers from a new port each time, but always from its
-                       // own address; anything else is a stranger's datagram.
-                       if (state.from.address != owner.targetAddress.address)
-                       {
-                           WriteEvent(thread, kNotFromServer, false);
-                           return;
-                       }
-                       if (!AcceptDatagram(thread, state, length, kCorrupted))
-                       {
-                           return;
-                       }
-                       ++owner.heardCount;
-                       const Packet& packet = state.receivedPacket;
-                       const bool isWelcome =
-                           packet.GetHeader().messageType == MessageType::Welcome;
-                       if (packet.GetBody().playerUUID == clientID.load() && !isWelcome)
-                       {
-                           WriteEvent(thread, kNotForThisClient, false);
-                           return;
-                       }
-                       handlePacket(packet, thread.logsManager);
-                       // Only now: whoever sees the count also sees the entity it mapped.
-                       if (isWelcome)
-                       {
-                           ++owner.welcomeCount;
-                       }
+                       static_cast<const NetworkingComponentClient&>(component).HandleDatagram(
+                           thread, state, length);
                    });
+}
+
+void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveState& state,
+                                               int length) const
+{
+    const ProgramSettings::ClientPacketHandler handlePacket =
+        ProgramSettings::Get().handleClientPacket;
+    // The server answers from a new port each time, but always from its own
+    // address; anything else is a stranger's datagram.
+    if (state.from.address != targetAddress.address)
+    {
+        WriteEvent(thread, kNotFromServer, false);
+        return;
+    }
+    if (!AcceptDatagram(thread, state, length, kCorrupted))
+    {
+        return;
+    }
+    ++heardCount;
+    const Packet& packet = state.receivedPacket;
+    const bool isWelcome = packet.GetHeader().messageType == MessageType::Welcome;
+    if (packet.GetBody().playerUUID == clientID.load() && !isWelcome)
+    {
+        WriteEvent(thread, kNotForThisClient, false);
+        return;
+    }
+    if (handlePacket != nullptr)
+    {
+        handlePacket(packet, thread.logsManager);
+    }
+    // Only now: whoever sees the count also sees the entity it mapped.
+    if (isWelcome)
+    {
+        ++welcomeCount;
+    }
 }
 
 void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, GameObject* gameObject)

@@ -47,6 +47,9 @@ public:
     // ProgramSettings::handleClientPacket; without one it returns at once.
     // Init's id rule is ProgramSettings::perComponentClientID.
     static void ReceiveLoop(void* threadStruct);
+    // What the receive thread does with one datagram. Also called without a
+    // receive thread, by drivers that hand the client datagrams from memory.
+    void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length) const;
 
     static std::atomic<std::uint64_t> clientID;
     // This client's own entities by server-assigned id. The receive thread

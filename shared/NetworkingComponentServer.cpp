@@ -199,9 +199,14 @@ void NetworkingComponentServer::ReceiveLoop(void* threadStruct)
         {
             owner->HandleDatagram(thread, *state, length);
         }
-        owner->TakeUnreachable(thread);
-        owner->ExpireSilent(thread);
+        owner->LookAfterClients(thread);
     }
+}
+
+void NetworkingComponentServer::LookAfterClients(ThreadStruct& thread)
+{
+    TakeUnreachable(thread);
+    ExpireSilent(thread);
 }
 
 void NetworkingComponentServer::HandleReceiveError(ThreadStruct& thread)
@@ -339,6 +344,12 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
 
 void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)
 {
+    // Without a socket (a driver feeding datagrams from memory) there is
+    // nothing the system could have kept.
+    if (sock == Platform::kNoSocket)
+    {
+        return;
+    }
     Platform::SocketAddress peer{};
     while (Platform::SocketTakeUnreachable(sock, &peer))
     {
@@ -429,5 +440,11 @@ void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stamp
     Packet copy;
     copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
     StampPacket(copy, stampID);
+    if (outgoing)
+    {
+        outgoing(copy.Bytes(), Packet::kWireSize, to);
+        ++nextMessageNumber;
+        return;
+    }
     SendStampedPacket(sock, copy, to, !settings.quiet);
 }

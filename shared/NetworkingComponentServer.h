@@ -8,6 +8,8 @@
 #include "ServerSettings.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 // The server's end: one bound socket, through which everything is received
 // and sent, and a receive thread that keeps the client table.
@@ -38,6 +40,19 @@ public:
     // The argument is the ThreadStruct.
     static void ReceiveLoop(void* threadStruct);
 
+    // The receive thread's handling of one datagram, and its look at closed
+    // ports and silences after every wake-up. Also called without a receive
+    // thread, by drivers that hand the server datagrams from memory.
+    void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length);
+    void LookAfterClients(ThreadStruct& thread);
+
+    // Where stamped datagrams go instead of the bound socket, when set: a
+    // recorder for drivers that run the server without a network.
+    using Outgoing =
+        std::function<void(const void* data, int length, const Platform::SocketAddress& to)>;
+    void SetOutgoing(Outgoing sender) { outgoing = std::move(sender); }
+    const ClientTable& GetClients() const { return clients; }
+
     // How often the receive thread wakes without traffic to look for silent
     // clients.
     static constexpr int kWakeMilliseconds = 200;
@@ -50,7 +65,6 @@ private:
 
     // Everything below runs on the receive thread.
     void HandleReceiveError(ThreadStruct& thread);
-    void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length);
     void HandleHello(ThreadStruct& thread, const ReceiveState& state);
     void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state);
     void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state);
@@ -75,4 +89,5 @@ private:
     Platform::ThreadHandle acceptThread;
     Platform::SocketAddress address;
     bool isInitialized;
+    Outgoing outgoing;
 };

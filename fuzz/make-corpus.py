@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpus into fuzz/corpus/<target>/.
+
+Each seed is a short scenario in the targets' input encoding (see
+DatagramDecoder.h and the targets): valid packets of every type, the worked
+checksum example of the wire format, truncated, oversized and corrupted
+datagrams, silences, a full table, and typing and clicking in the menu.
+Run it again after changing the encoding; the files are checked in.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+HELLO, WELCOME, DISCONNECT, UNKNOWN, POSITION = 1, 2, 3, 4, 5
+
+
+def u16(value):
+    return struct.pack("<H", value)
+
+
+def built(source, msg_type, sender, subject, entity=1, number=1, x=0, y=0,
+          corrupt=False, length=None):
+    form = (0x40 if corrupt else 0) | (0x20 if length is not None else 0)
+    data = bytes([source, form, msg_type, sender, subject])
+    data += bytes([entity]) if entity < 8 else bytes([8]) + struct.pack("<I", entity)
+    data += u16(number) + struct.pack("<bb", x, y)
+    if length is not None:
+        data += u16(length)
+    return data
+
+
+def raw(source, payload, fix_checksum=False):
+    return bytes([source, 0x80 | (0x40 if fix_checksum else 0)]) + u16(len(payload)) + payload
+
+
+def worked_example():
+    """The wire format's worked example: hello from client 1, message 1."""
+    packet = bytearray(1056)
+    packet[0] = 1
+    packet[16:24] = struct.pack("<Q", 1)
+    packet[24] = HELLO
+    packet[28:32] = struct.pack("<I", 1)
+    packet[40:45] = b"hello"
+    checksum = 0xcbf29ce484222325
+    for byte in packet:
+        checksum = ((checksum ^ byte) * 0x100000001b3) % (1 << 64)
+    assert checksum == 0xe2025b8430b4fde9
+    packet[8:16] = struct.pack("<Q", checksum)
+    return bytes(packet)
+
+
+def server_seeds():
+    d = lambda datagram: b"\x00" + datagram  # a step that receives
+    quiet = lambda tens_of_ms: b"\x03" + u16(tens_of_ms)
+    return {
+        "hello": d(built(0, HELLO, 0, 0)),
+        "every_type": b"".join(d(built(0, t, 0, 0, number=n + 1))
+                               for n, t in enumerate([HELLO, WELCOME, DISCONNECT, UNKNOWN, POSITION])),
+        "two_players_move_and_leave": d(built(0, HELLO, 0, 0)) + d(built(4, HELLO, 1, 1))
+        + d(built(0, POSITION, 0, 0, entity=3, number=2, x=5, y=-5))
+        + d(built(4, POSITION, 1, 1, entity=4, number=2, x=-3, y=7))
+        + d(built(0, DISCONNECT, 0, 0, number=3)) + d(built(4, POSITION, 1, 1, number=3)),
+        "forged_sender": d(built(0, HELLO, 0, 0)) + d(built(8, POSITION, 0, 0, number=2))
+        + d(built(8, DISCONNECT, 0, 0, number=3)) + d(built(1, HELLO, 0, 0, number=4)),
+        "worked_checksum_example": d(raw(0, worked_example())),
+        "truncated": d(built(0, HELLO, 0, 0, length=500)) + d(raw(1, b"\x01" * 10)),
+        "oversized": d(built(0, HELLO, 0, 0, length=1300)) + d(raw(1, bytes(1400))),
+        "corrupted": d(built(0, HELLO, 0, 0, corrupt=True)) + d(raw(0, bytes(1056))),
+        "short_fixed_checksum": d(built(0, HELLO, 0, 0)) + d(raw(0, bytes(100), fix_checksum=True)),
+        "silence": d(built(0, HELLO, 0, 0)) + d(built(4, HELLO, 1, 1)) + quiet(300)
+        + d(built(4, POSITION, 1, 1, number=2)) + quiet(1000) + quiet(1000),
+        "full_table": b"".join(d(built(s, HELLO, i, i)) for i, s in enumerate([0, 3, 4, 7, 8]))
+        + b"".join(d(built(0, HELLO, 2, 2, number=n)) for n in range(2, 6)),
+    }
+
+
+def client_seeds():
+    d = lambda datagram: b"\x00" + datagram
+    frame = b"\x07"
+    regreet = b"\x06"
+    # Ids: 0 this client, 1 and 2 other players, 3 the id 0.
+    welcome = d(built(1, WELCOME, 3, 3, entity=5))
+    return {
+        "welcome": welcome,
+        "every_type": welcome + b"".join(
+            d(built(1, t, 1, 1, entity=6, number=n + 2))
+            for n, t in enumerate([HELLO, WELCOME, DISCONNECT, UNKNOWN, POSITION])),
+        "player_joins_moves_leaves": welcome + d(built(1, HELLO, 1, 1, entity=6, number=2))
+        + frame + d(built(2, POSITION, 1, 1, entity=6, number=3, x=20, y=-20)) + frame
+        + d(built(0, DISCONNECT, 3, 1, entity=6, number=4)) + frame,
+        "new_entity_for_player": welcome + d(built(1, HELLO, 1, 1, entity=6, number=2))
+        + d(built(1, POSITION, 1, 1, entity=7, number=3)) + d(built(1, HELLO, 2, 2, entity=6, number=4)),
+        "own_relay_and_stranger": welcome + d(built(1, HELLO, 0, 0, entity=5, number=2))
+        + d(built(3, HELLO, 1, 1, entity=6, number=3)),
+        "regreet": welcome + d(built(1, HELLO, 1, 1, entity=6, number=9)) + regreet
+        + d(built(1, WELCOME, 3, 3, entity=5, number=1)) + d(built(1, POSITION, 1, 1, entity=6, number=2)),
+        "worked_checksum_example": d(raw(0, worked_example())),
+        "truncated": welcome + d(built(1, HELLO, 1, 1, entity=6, length=700)) + d(raw(0, b"\x02" * 24)),
+        "oversized": welcome + d(built(1, HELLO, 1, 1, entity=6, length=1400)),
+        "corrupted": welcome + d(built(1, HELLO, 1, 1, entity=6, corrupt=True)),
+    }
+
+
+def menu_seeds():
+    text = lambda s: b"".join(b"\x00" + bytes([ord(c)]) for c in s)
+    click = lambda x, y: b"\x01\x00" + bytes([x - 150, 0]) + u16(y - 80)
+    enter = b"\x02" + bytes([sf_enter() + 1])
+    return {
+        "type_address_and_enter": click(250, 210) + text("127.0.0.1") + enter,
+        "every_box": click(210, 110) + text("Pseudo") + click(210, 310) + text("15000")
+        + click(399, 229) + text("::1\b\b\b") + enter,
+        "edges_and_outside": click(200, 100) + text("a") + click(400, 130) + text("b")
+        + click(199, 99) + text("c"),
+        "backspace_on_empty": click(250, 300) + text("\b\bx\b\b"),
+        "non_ascii_and_close": click(250, 110) + b"\x00\xe9\x00\x80\x00\xf0\x00\x01\x00\x00" + b"\x03",
+    }
+
+
+def sf_enter():
+    return 58  # sf::Keyboard::Enter
+
+
+def main():
+    for target, seeds in [("ServerDatagrams", server_seeds()), ("ClientDatagrams", client_seeds()),
+                          ("ConnectionMenu", menu_seeds())]:
+        folder = os.path.join(HERE, "corpus", target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as seed:
+                seed.write(data)
+
+
+if __name__ == "__main__":
+    main()
