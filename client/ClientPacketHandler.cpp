@@ -110,10 +110,18 @@ void HandleHello(const Packet& packet, LogsManager* logs)
     const auto known = remotePlayers.find(body.playerUUID);
     if (known != remotePlayers.end())
     {
-        if (known->second.count(body.entityID) != 0)
+        const auto avatar = known->second.find(body.entityID);
+        if (avatar != known->second.end())
         {
             WriteEvent(logs, "NetworkingComponentServer(): The player is already connected.",
                        false);
+            // First seen moving, before its greeting came: the name it lacked.
+            NamedAvatar* named = dynamic_cast<NamedAvatar*>(avatar->second);
+            if (named != nullptr)
+            {
+                GameManager::GetInstance()->PostToMainThread([named, name]
+                                                             { named->SetName(name); });
+            }
             return;
         }
         // The player was welcomed anew (the server started again): its old

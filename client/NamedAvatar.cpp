@@ -15,7 +15,8 @@
 
 namespace
 {
-const unsigned int kNameCharacterSize = 18;
+// World units, like the avatar's radius of 20: the view scales both.
+const unsigned int kNameCharacterSize = 12;
 // Between the top of the circle and the bottom of the name.
 const float kNameGap = 4.f;
 
