@@ -159,11 +159,12 @@ protected:
     }
 
     // Clicks into the box of the menu's row (0 name, 1 address, 2 port),
-    // empties it and types the text.
+    // empties it (the texts here are at most 11 characters, a carriage
+    // return included) and types the text.
     void Retype(const Client& client, int row, const std::string& text)
     {
         ASSERT_TRUE(DesktopTools::Click(client.window, 300, 115 + 100 * row, 1));
-        for (int index = 0; index < 24; ++index)
+        for (int index = 0; index < 12; ++index)
         {
             ASSERT_TRUE(DesktopTools::Key("BackSpace"));
         }
