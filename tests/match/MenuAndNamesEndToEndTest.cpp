@@ -218,8 +218,16 @@ TEST_F(MenuAndNamesEndToEndTest, EscapeAndClosingTheMenuQuitWithoutGreeting)
 {
     StartClient(first, {"--menu", "--server", "127.0.0.1:" + std::to_string(server.Port())}, 0);
     StartClient(second, {"--menu", "--server", "127.0.0.1:" + std::to_string(server.Port())}, 1920);
-    ASSERT_TRUE(DesktopTools::Focus(first.window));
-    ASSERT_TRUE(DesktopTools::Key("Escape"));
+    // A key pressed before the new window takes the focus is lost: pressed
+    // again until the program has ended.
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            DesktopTools::Focus(first.window);
+            DesktopTools::Key("Escape");
+            return !first.process.IsRunning();
+        },
+        kTimeout));
     EXPECT_EQ(first.process.WaitForExit(kTimeout), 0);
     ASSERT_TRUE(DesktopTools::RequestClose(second.window));
     EXPECT_EQ(second.process.WaitForExit(kTimeout), 0);
