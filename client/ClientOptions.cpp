@@ -1,69 +1,12 @@
 #include "ClientOptions.h"
 
+#include "PlayerName.h"
+#include "ServerAddress.h"
+
 #include <cstddef>
 
 namespace
 {
-// Digits only, at most `longest` of them, no sign and no leading zero: the
-// socket layer reads a part such as 010 differently from system to system.
-bool ParseDecimal(const std::string& text, std::size_t longest, unsigned long highest,
-                  unsigned long& value)
-{
-    if (text.empty() || text.size() > longest ||
-        text.find_first_not_of("0123456789") != std::string::npos ||
-        (text.size() > 1 && text[0] == '0'))
-    {
-        return false;
-    }
-    const unsigned long parsed = std::stoul(text);
-    if (parsed > highest)
-    {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
-bool IsDottedQuad(const std::string& text)
-{
-    std::size_t start = 0;
-    for (int part = 0; part < 4; ++part)
-    {
-        const std::size_t dot = text.find('.', start);
-        if ((part < 3) == (dot == std::string::npos))
-        {
-            return false;
-        }
-        const std::size_t end = part < 3 ? dot : text.size();
-        unsigned long value = 0;
-        if (!ParseDecimal(text.substr(start, end - start), 3, 255, value))
-        {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
-bool ParseServer(const std::string& text, std::string& address, int& port)
-{
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos)
-    {
-        return false;
-    }
-    const std::string addressText = text.substr(0, colon);
-    unsigned long portValue = 0;
-    if (!IsDottedQuad(addressText) || !ParseDecimal(text.substr(colon + 1), 5, 65535, portValue) ||
-        portValue == 0)
-    {
-        return false;
-    }
-    address = addressText;
-    port = static_cast<int>(portValue);
-    return true;
-}
-
 std::string SeeHelp(const std::string& problem)
 {
     return "ArenaClient: " + problem + " (see --help)";
@@ -93,7 +36,17 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
             name = name.substr(0, equals);
             hasValue = true;
         }
-        if (name != "--server")
+        if (name == "--menu")
+        {
+            if (hasValue)
+            {
+                message = SeeHelp("option --menu takes no value");
+                return Outcome::Error;
+            }
+            settings.showMenu = true;
+            continue;
+        }
+        if (name != "--server" && name != "--name")
         {
             message = SeeHelp("unknown option '" + std::string(arguments[index]) + "'");
             return Outcome::Error;
@@ -107,9 +60,26 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
             }
             value = arguments[++index];
         }
-        if (!ParseServer(value, settings.serverAddress, settings.serverPort))
+        if (name == "--name")
         {
+            std::string problem;
+            if (!PlayerName::IsAcceptable(value, problem))
+            {
+                message = SeeHelp("the name given to --name " + problem);
+                return Outcome::Error;
+            }
+            settings.playerName = value;
+            continue;
+        }
+        switch (ServerAddress::Parse(value, settings.serverAddress, settings.serverPort))
+        {
+        case ServerAddress::Outcome::Found:
+            break;
+        case ServerAddress::Outcome::Malformed:
             message = SeeHelp("bad value '" + value + "' for " + name);
+            return Outcome::Error;
+        case ServerAddress::Outcome::NotResolved:
+            message = SeeHelp("no IPv4 address found for the host in '" + value + "'");
             return Outcome::Error;
         }
     }
@@ -122,7 +92,12 @@ std::string ClientOptions::Usage()
            "Plays Zentrofa with the players that the Server relays over UDP.\n"
            "\n"
            "Options (--name value or --name=value):\n"
-           "  --server ADDR:PORT     the Server's IPv4 address and UDP port, 1 to 65535\n"
-           "                         (default 127.0.0.1:15000)\n"
+           "  --server HOST[:PORT]   the Server: an IPv4 address or a host name, looked up\n"
+           "                         once at start, and its UDP port, 1 to 65535\n"
+           "                         (default 127.0.0.1:15000; the port defaults to 15000)\n"
+           "  --name NAME            the name the other players see above your avatar,\n"
+           "                         up to 32 characters, no control characters\n"
+           "  --menu                 show the connection menu first: name, address and port,\n"
+           "                         filled from the options; Enter plays, Escape quits\n"
            "  --help                 print this text and exit\n";
 }

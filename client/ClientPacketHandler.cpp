@@ -2,11 +2,12 @@
 
 #include "AllocationFailure.h"
 #include "CenterAnchor.h"
-#include "GameObject.h"
 #include "LogsManager.h"
 #include "Managers/GameManager.h"
+#include "NamedAvatar.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
+#include "PlayerName.h"
 #include "ReportOrder.h"
 #include "ZeroedAllocation.h"
 
@@ -45,13 +46,29 @@ void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError)
     }
 }
 
-// A remote player's red avatar, centred on position; null when memory runs out.
-GameObject* CreateAvatar(const Vector2<float>& position)
+// The names the players' greetings carried, made fit to show; receive
+// thread only. A player first seen moving (its greeting lost) is drawn
+// without one.
+std::map<std::uint64_t, std::string>& RemoteNames()
 {
-    GameObject* avatar = NewZeroed<GameObject>();
+    static std::map<std::uint64_t, std::string> names;
+    return names;
+}
+
+std::string NameOf(std::uint64_t playerUUID)
+{
+    const auto known = RemoteNames().find(playerUUID);
+    return known == RemoteNames().end() ? std::string() : known->second;
+}
+
+// A remote player's red avatar, centred on position, with the player's name
+// above it if it has one; null when memory runs out.
+GameObject* CreateAvatar(const Vector2<float>& position, const std::string& name)
+{
+    GameObject* avatar = NewZeroed<NamedAvatar>(name);
     if (avatar == nullptr)
     {
-        ReportFailedAllocation("GameObject");
+        ReportFailedAllocation("NamedAvatar");
         return nullptr;
     }
     avatar->Init(position, kAvatarRadius, sf::Color(255, 0, 0, 255));
@@ -87,14 +104,25 @@ void HandleHello(const Packet& packet, LogsManager* logs)
                    true);
         return;
     }
+    // Never trusted: it goes to the screen.
+    const std::string name = PlayerName::FromGreeting(body.MessageText());
+    RemoteNames()[body.playerUUID] = name;
     auto& remotePlayers = NetworkingComponentClient::remotePlayers;
     const auto known = remotePlayers.find(body.playerUUID);
     if (known != remotePlayers.end())
     {
-        if (known->second.count(body.entityID) != 0)
+        const auto avatar = known->second.find(body.entityID);
+        if (avatar != known->second.end())
         {
             WriteEvent(logs, "NetworkingComponentServer(): The player is already connected.",
                        false);
+            // First seen moving, before its greeting came: the name it lacked.
+            NamedAvatar* named = dynamic_cast<NamedAvatar*>(avatar->second);
+            if (named != nullptr)
+            {
+                GameManager::GetInstance()->PostToMainThread([named, name]
+                                                             { named->SetName(name); });
+            }
             return;
         }
         // The player was welcomed anew (the server started again): its old
@@ -107,7 +135,7 @@ void HandleHello(const Packet& packet, LogsManager* logs)
         order.Take(body.playerUUID, number);
     }
     // The newcomer stands on the spawn point until it reports a move.
-    GameObject* avatar = CreateAvatar(kNewcomerPosition);
+    GameObject* avatar = CreateAvatar(kNewcomerPosition, name);
     if (avatar != nullptr)
     {
         remotePlayers[body.playerUUID] = {{body.entityID, avatar}};
@@ -149,6 +177,7 @@ void HandleDisconnect(const Packet& packet, LogsManager* logs)
         return;
     }
     WriteEvent(logs, "NetworkingComponentServer(): Player left.", false);
+    RemoteNames().erase(body.playerUUID);
     auto& remotePlayers = NetworkingComponentClient::remotePlayers;
     const auto known = remotePlayers.find(body.playerUUID);
     if (known != remotePlayers.end())
@@ -183,7 +212,7 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     entities.clear();
     // A player first seen moving appears where it says it is, not on the
     // spawn point, where an idle player would otherwise stay for ever.
-    GameObject* avatar = CreateAvatar(position);
+    GameObject* avatar = CreateAvatar(position, NameOf(body.playerUUID));
     if (avatar != nullptr)
     {
         entities[body.entityID] = avatar;

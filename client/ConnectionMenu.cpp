@@ -8,7 +8,10 @@
 #include <SFML/Window/Keyboard.hpp>
 #include <SFML/Window/Mouse.hpp>
 
+#include <SFML/System/Utf.hpp>
+
 #include <iostream>
+#include <iterator>
 #include <locale>
 
 #ifndef ZENTROFA_FONT_PATH
@@ -73,6 +76,9 @@ ConnectionMenu::ConnectionMenu(const std::string& fontPath)
     SetUpCaption(ipLabel, font, "IP: ", sf::Vector2f(100.f, 200.f));
     SetUpCaption(portLabel, font, "Port: ", sf::Vector2f(100.f, 300.f));
 
+    SetUpCaption(problemLine, font, "", sf::Vector2f(100.f, 400.f));
+    problemLine.setFillColor(sf::Color(255, 96, 96));
+
     SetUpBox(pseudoBox, sf::Vector2f(200.f, 100.f));
     SetUpBox(ipBox, sf::Vector2f(200.f, 200.f));
     SetUpBox(portBox, sf::Vector2f(200.f, 300.f));
@@ -109,6 +115,10 @@ bool ConnectionMenu::HandleEvent(const sf::Event& event, const sf::Vector2f& poi
         if (event.text.unicode < firstNonAsciiCode)
         {
             HandleText(event.text.unicode);
+        }
+        else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape)
+        {
+            isCancelled = true;
         }
     }
     else if (event.type == sf::Event::MouseButtonPressed)
@@ -185,12 +195,34 @@ void ConnectionMenu::Draw(sf::RenderWindow& window)
     window.draw(ipBox);
     window.draw(portLabel);
     window.draw(portBox);
+    window.draw(problemLine);
 
     DrawInput(window, pseudoString, font, sf::Vector2f(210.f, 89.f));
     DrawInput(window, ipString, font, sf::Vector2f(210.f, 189.f));
     DrawInput(window, portString, font, sf::Vector2f(210.f, 289.f));
 
     window.display();
+}
+
+void ConnectionMenu::Fill(const std::string& pseudoUtf8, const std::string& ip,
+                          const std::string& port)
+{
+    pseudoString = sf::String::fromUtf8(pseudoUtf8.begin(), pseudoUtf8.end());
+    ipString = sf::String(ip);
+    portString = sf::String(port);
+}
+
+void ConnectionMenu::Refuse(const std::string& problem)
+{
+    problemLine.setString(sf::String(problem));
+    isValidated = false;
+}
+
+std::string ConnectionMenu::GetPseudoUtf8() const
+{
+    std::string text;
+    sf::Utf32::toUtf8(pseudoString.begin(), pseudoString.end(), std::back_inserter(text));
+    return text;
 }
 
 std::string ConnectionMenu::GetPseudo() const
@@ -211,4 +243,9 @@ std::string ConnectionMenu::GetPort() const
 bool ConnectionMenu::IsValidated() const
 {
     return isValidated;
+}
+
+bool ConnectionMenu::IsCancelled() const
+{
+    return isCancelled;
 }

@@ -33,10 +33,20 @@ public:
     bool HandleEvent(const sf::Event& event, const sf::Vector2f& pointer);
     void Draw(sf::RenderWindow& window);
 
+    // Puts texts into the boxes, the pseudonym as UTF-8 (a name given on the
+    // command line may hold what cannot be typed here).
+    void Fill(const std::string& pseudoUtf8, const std::string& ip, const std::string& port);
+    // What was typed could not be used: the line shows under the boxes and
+    // Enter may be pressed again.
+    void Refuse(const std::string& problem);
+
     std::string GetPseudo() const;
+    std::string GetPseudoUtf8() const;
     std::string GetIP() const;
     std::string GetPort() const;
     bool IsValidated() const;
+    // Escape was pressed: the player leaves without playing.
+    bool IsCancelled() const;
 
 private:
     sf::Font font;
@@ -49,7 +59,9 @@ private:
     sf::String pseudoString;
     sf::String ipString;
     sf::String portString;
+    sf::Text problemLine;
     bool isValidated = false;
+    bool isCancelled = false;
     bool isPseudoSelected = false;
     bool isIpSelected = false;
     bool isPortSelected = false;

@@ -1,5 +1,6 @@
 #include "ArenaClientSettings.h"
 #include "ClientOptions.h"
+#include "ConnectionMenuFlow.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "MiscUtils.h"
@@ -36,6 +37,21 @@ int ArenaClientMain(int count, const char* const* arguments)
 
     CreateGameWindow(GetGameWindow());
     OpenConsole(GetGameWindow());
+    if (settings.showMenu)
+    {
+        sf::RenderWindow* window = *GetGameWindow();
+        if (window == nullptr)
+        {
+            std::cerr << "ArenaClient: the connection menu needs a window." << std::endl;
+            return 1;
+        }
+        if (ConnectionMenuFlow::Run(*window, settings) == ConnectionMenuFlow::Result::Quit)
+        {
+            return 0;
+        }
+        // Nothing has started yet that reads the settings.
+        ProgramSettings::Set(settings);
+    }
     GameManager* gameManager = GameManager::GetInstance();
     if (!gameManager->Init())
     {
@@ -47,6 +63,7 @@ int ArenaClientMain(int count, const char* const* arguments)
     // the address the greeting came from. Without a socket the component
     // says why and the game runs on without a server.
     ServerConnection connection;
+    connection.SetName(ProgramSettings::Get().playerName);
     connection.Open(MiscUtils::GenerateRandomNumber(), ProgramSettings::Get().serverAddress,
                     ProgramSettings::Get().serverPort, Platform::GetMilliseconds());
     gameManager->SetFrameTask([&connection](std::uint32_t frameTime)

@@ -5,6 +5,7 @@
 #include "GameObject.h"
 #include "Managers/GameManager.h"
 #include "Packet.h"
+#include "PlayerName.h"
 
 ServerConnection::~ServerConnection()
 {
@@ -97,7 +98,7 @@ void ServerConnection::Close()
 void ServerConnection::Greet(std::uint32_t now)
 {
     Packet hello;
-    hello.Init(0, MessageType::Hello, "hello", 0);
+    hello.Init(0, MessageType::Hello, PlayerName::ToGreeting(name).c_str(), 0);
     component.Send(hello);
     lastGreeting = now;
 }

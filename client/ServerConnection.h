@@ -33,6 +33,9 @@ public:
     // and the game plays offline, with no greeting and no receive thread.
     bool Open(std::uint64_t clientID, const std::string& serverAddress, int serverPort,
               std::uint32_t now);
+    // The name the greetings carry; empty (the default) greets without one.
+    // Before Open.
+    void SetName(const std::string& playerName) { name = playerName; }
     // Once per frame.
     void Tick(std::uint32_t now);
     // Tells the server this client leaves, then stops receiving. Once.
@@ -49,6 +52,7 @@ private:
     NetworkingComponentClient component;
     // The component keeps a pointer to the text.
     std::string address;
+    std::string name;
     bool isOnline = false;
     bool isWelcomed = false;
     std::uint32_t lastGreeting = 0;

@@ -53,7 +53,8 @@ int ServerMain(int count, const char* const* arguments)
     NetworkingComponentServer server(settings);
     // A server that cannot serve (the port is taken, for example) must not
     // look alive: its component has said why, and it ends with a failure.
-    if (!server.Init(NetworkProtocol::UDP) || !server.Setup("127.0.0.1", settings.port))
+    if (!server.Init(NetworkProtocol::UDP) ||
+        !server.Setup(settings.bindAddress.c_str(), settings.port))
     {
         return 1;
     }

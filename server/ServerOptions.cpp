@@ -1,5 +1,7 @@
 #include "ServerOptions.h"
 
+#include "Platform/PlatformSocket.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -18,9 +20,9 @@ constexpr unsigned long long kSmallestLogLimit = 1024;
 constexpr unsigned long long kLargestLogLimit = 1ULL << 40;
 constexpr unsigned long long kMostLogsKept = 1000;
 
-const char* const kValueOptions[] = {"--port",         "--max-clients", "--timeout",
-                                     "--forget-after", "--ip-burst",    "--ip-rate",
-                                     "--ip-share",     "--log-limit",   "--log-keep"};
+const char* const kValueOptions[] = {"--bind",         "--port",     "--max-clients", "--timeout",
+                                     "--forget-after", "--ip-burst", "--ip-rate",     "--ip-share",
+                                     "--log-limit",    "--log-keep"};
 
 bool TakesValue(const std::string& name)
 {
@@ -85,6 +87,16 @@ bool ParseSeconds(const std::string& text, std::uint32_t& milliseconds)
 bool ParseValue(const std::string& name, const std::string& value, ServerSettings& settings)
 {
     unsigned long long whole = 0;
+    if (name == "--bind")
+    {
+        std::uint32_t address = 0;
+        if (Platform::AddressTextToIPv4(value.c_str(), &address) != 1)
+        {
+            return false;
+        }
+        settings.bindAddress = value;
+        return true;
+    }
     if (name == "--port")
     {
         const bool valid = ParseWhole(value, 1, 65535, whole);
@@ -197,9 +209,11 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
 std::string ServerOptions::Usage()
 {
     return "Usage: Server [options]\n"
-           "Relays the players of Zentrofa to each other over UDP on 127.0.0.1.\n"
+           "Relays the players of Zentrofa to each other over UDP.\n"
            "\n"
            "Options (--name value or --name=value):\n"
+           "  --bind ADDR            local IPv4 address to bind (default 127.0.0.1, this\n"
+           "                         machine only; 0.0.0.0 for players on other machines)\n"
            "  --port N               UDP port to bind, 1 to 65535 (default 15000)\n"
            "  --max-clients N        players known at once, 1 to 1000000 (default 256)\n"
            "  --timeout SECONDS      silence after which a player leaves the others' view\n"

@@ -4,6 +4,7 @@
 #include "Platform/PlatformSocket.h"
 
 #include <cstdint>
+#include <string>
 
 // What the server keeps about one client, from its greeting on.
 struct ClientRecord
@@ -12,6 +13,9 @@ struct ClientRecord
     // client goes.
     Platform::SocketAddress address{};
     std::uint32_t entityID = 0;
+    // What the greeting said (a name, or "hello"): newcomers learn it with
+    // the roster. At most a message field's worth.
+    std::string greetingText = "hello";
     // Milliseconds of the server's monotonic clock.
     std::uint32_t lastHeard = 0;
 

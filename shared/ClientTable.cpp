@@ -56,6 +56,15 @@ ClientTable::Greeting ClientTable::Greet(std::uint64_t id, const Platform::Socke
     return Greeting::Repeated;
 }
 
+void ClientTable::SetGreetingText(std::uint64_t id, const std::string& text)
+{
+    const auto entry = records.find(id);
+    if (entry != records.end())
+    {
+        entry->second.greetingText = text;
+    }
+}
+
 void ClientTable::Add(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t entityID,
                       std::uint32_t now)
 {

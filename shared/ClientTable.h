@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 // The server's known clients and the rules of their stay: greeting, proving
@@ -79,6 +80,9 @@ public:
     // After a New greeting only: the id takes one of its IP's new ids.
     void Add(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t entityID,
              std::uint32_t now);
+    // The text the client greeted with (its player's name, or "hello"),
+    // handed to newcomers with its greeting in the roster.
+    void SetGreetingText(std::uint64_t id, const std::string& text);
     // The received packet's clientID and messageNumber are the sender's; a
     // relayed report is kept with playerUUID set to the sender.
     ReportOutcome TakeReport(const Packet& received, const Platform::SocketAddress& from,

@@ -68,8 +68,8 @@ bool NetworkingComponentServer::Setup(const char* ipAddress, int port)
         return false;
     }
     InitAddress(address, port);
-    // Only the address asked for: the server's clients are on loopback and
-    // nothing else on the network should reach it.
+    // Only the address asked for: loopback unless the operator opens the
+    // server to other machines.
     if (ipAddress == nullptr || Platform::AddressTextToIPv4(ipAddress, &address.address) != 1)
     {
         std::cerr << "NetworkingComponent(): Error during structure initialization with this code: "
@@ -271,6 +271,7 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     }
     const std::uint32_t entityID = static_cast<std::uint32_t>(MiscUtils::GenerateRandomNumber());
     clients.Add(senderID, state.from, entityID, Platform::GetMilliseconds());
+    clients.SetGreetingText(senderID, state.receivedPacket.GetBody().MessageText());
     WriteEvent(thread, "NetworkingComponentServer(): Client connected.", false);
 
     Packet newClientPacket;
@@ -420,7 +421,7 @@ void NetworkingComponentServer::SendGreeting(std::uint64_t id, const ClientRecor
                                              const Platform::SocketAddress& to)
 {
     Packet greeting;
-    greeting.Init(id, MessageType::Hello, "hello", record.entityID);
+    greeting.Init(id, MessageType::Hello, record.greetingText.c_str(), record.entityID);
     greeting.GetBody().playerUUID = id;
     SendAs(greeting, id, to);
 }

@@ -42,6 +42,11 @@ struct ProgramSettings
     // is one more reason to set the settings before any component exists.
     std::string serverAddress = "127.0.0.1";
     int serverPort = 15000;
+    // The client's player name, carried as its greeting's text; empty for
+    // none. Checked before it gets here.
+    std::string playerName;
+    // The client shows its connection menu before the game.
+    bool showMenu = false;
 
     static void Set(const ProgramSettings& settings);
     static const ProgramSettings& Get();

@@ -4,12 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What the server program may be told at start; the defaults are the
 // server's behaviour when it is told nothing.
 struct ServerSettings
 {
     int port = 15000;
+    // The local IPv4 address the socket is bound to: loopback keeps the
+    // server to this machine; 0.0.0.0 takes players from every interface.
+    std::string bindAddress = "127.0.0.1";
     // Clients known at once; a greeting beyond it is turned away.
     std::size_t maxClients = 256;
     // Silence after which a client leaves the others' view.

@@ -78,6 +78,10 @@ bool SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer);
 // Dotted IPv4 text to a network-order address: 1 on success, 0 when the text
 // is not an address, -1 on error.
 int AddressTextToIPv4(const char* text, std::uint32_t* address);
+// A host name (or dotted address) to its first IPv4 address, network order,
+// asking the system's resolver (hosts file, DNS); false when it has none.
+// May block while the resolver waits for an answer.
+bool ResolveHostIPv4(const char* host, std::uint32_t* address);
 
 std::uint16_t HostToNetwork16(std::uint16_t value);
 std::uint16_t NetworkToHost16(std::uint16_t value);

@@ -19,6 +19,8 @@ struct ParseCase
     std::string address;
     int port;
     std::string message;
+    std::string name = "";
+    bool menu = false;
 };
 
 void PrintTo(const ParseCase& parseCase, std::ostream* stream)
@@ -64,6 +66,8 @@ TEST_P(ClientOptionsParseTest, ReadsTheCommandLine)
     {
         EXPECT_EQ(settings.serverAddress, parseCase.address);
         EXPECT_EQ(settings.serverPort, parseCase.port);
+        EXPECT_EQ(settings.playerName, parseCase.name);
+        EXPECT_EQ(settings.showMenu, parseCase.menu);
     }
 }
 
@@ -85,9 +89,43 @@ INSTANTIATE_TEST_SUITE_P(
         Bad({"--bogus"}, "ArenaClient: unknown option '--bogus' (see --help)"),
         Bad({"127.0.0.1:15000"}, "ArenaClient: unknown option '127.0.0.1:15000' (see --help)"),
         Bad({"--server"}, "ArenaClient: option --server needs a value (see --help)"),
-        Bad({"--server="}, "ArenaClient: bad value '' for --server (see --help)"), BadServer("x"),
-        BadServer("127.0.0.1"), BadServer("127.0.0.1:"), BadServer(":15000"),
-        BadServer("localhost:15000"), BadServer("127.0.0.1:0"), BadServer("127.0.0.1:65536"),
+        // The port may be left out; a host name is looked up once, here
+        // from the hosts file alone.
+        ParseCase{{"--server", "127.0.0.2"}, kRun, "127.0.0.2", 15000, ""},
+        ParseCase{{"--server", "localhost:15001"}, kRun, "127.0.0.1", 15001, ""},
+        ParseCase{{"--server=localhost"}, kRun, "127.0.0.1", 15000, ""},
+        // Names: up to 32 code points, whatever their bytes.
+        ParseCase{{"--name", "Ana"}, kRun, "127.0.0.1", 15000, "", "Ana"},
+        ParseCase{{"--name=Zoé Ørsted"}, kRun, "127.0.0.1", 15000, "", "Zoé Ørsted"},
+        ParseCase{{"--name", "ééééééééééééééééééééééééééééééé€"},
+                  kRun,
+                  "127.0.0.1",
+                  15000,
+                  "",
+                  "ééééééééééééééééééééééééééééééé€"},
+        ParseCase{{"--menu", "--name", "Bo", "--server", "127.0.0.5:9"},
+                  kRun,
+                  "127.0.0.5",
+                  9,
+                  "",
+                  "Bo",
+                  true},
+        Bad({"--name", "123456789012345678901234567890123"},
+            "ArenaClient: the name given to --name is longer than 32 characters (see --help)"),
+        Bad({"--name", "tab\there"},
+            "ArenaClient: the name given to --name holds a control character (see --help)"),
+        Bad({"--name", "esc\x1b[2J"},
+            "ArenaClient: the name given to --name holds a control character (see --help)"),
+        Bad({"--name", "c1\xc2\x9b"},
+            "ArenaClient: the name given to --name holds a control character (see --help)"),
+        Bad({"--name", "bad\xff"},
+            "ArenaClient: the name given to --name is not UTF-8 (see --help)"),
+        Bad({"--name", ""}, "ArenaClient: the name given to --name is empty (see --help)"),
+        Bad({"--name"}, "ArenaClient: option --name needs a value (see --help)"),
+        Bad({"--menu=yes"}, "ArenaClient: option --menu takes no value (see --help)"),
+        Bad({"--server="}, "ArenaClient: bad value '' for --server (see --help)"),
+        BadServer("bad_host"), BadServer("127.0.0.1:"), BadServer(":15000"),
+        BadServer("localhost:0"), BadServer("127.0.0.1:0"), BadServer("127.0.0.1:65536"),
         BadServer("127.0.0.1:-1"), BadServer("127.0.0.1:15000x"), BadServer("127.0.0.1:015000"),
         BadServer("127.0.0.256:15000"), BadServer("127.0.0:15000"), BadServer("127.0.0.1.1:15000"),
         BadServer("127..0.1:15000"), BadServer("127.0.0.01:15000"), BadServer("127.0.0.+1:15000"),

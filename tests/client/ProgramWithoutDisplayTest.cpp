@@ -58,8 +58,8 @@ TEST_P(ArenaClientCommandLineTest, IsAnsweredBeforeAnyWindowOpens)
     EXPECT_EQ(ReadWholeFile(err), commandLineCase.err);
     if (commandLineCase.exitCode == 0)
     {
-        for (const char* expected :
-             {"Usage: ArenaClient", "--server ADDR:PORT", "127.0.0.1:15000", "--help"})
+        for (const char* expected : {"Usage: ArenaClient", "--server HOST[:PORT]", "--name NAME",
+                                     "--menu", "127.0.0.1:15000", "--help"})
         {
             EXPECT_NE(ReadWholeFile(out).find(expected), std::string::npos) << expected;
         }
@@ -78,9 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--server", "127.0.0.1:70000"},
                         2,
                         "ArenaClient: bad value '127.0.0.1:70000' for --server (see --help)\n"},
-        CommandLineCase{{"--server=localhost:15000"},
+        CommandLineCase{{"--server=local_host:15000"},
                         2,
-                        "ArenaClient: bad value 'localhost:15000' for --server (see --help)\n"},
+                        "ArenaClient: bad value 'local_host:15000' for --server (see --help)\n"},
+        CommandLineCase{{"--name", "\x1b[31mred"},
+                        2,
+                        "ArenaClient: the name given to --name holds a control character (see "
+                        "--help)\n"},
+        CommandLineCase{{"--name", std::string(33, 'n')},
+                        2,
+                        "ArenaClient: the name given to --name is longer than 32 characters (see "
+                        "--help)\n"},
         CommandLineCase{
             {"--server"}, 2, "ArenaClient: option --server needs a value (see --help)\n"},
         CommandLineCase{{"--server", "x", "--help"}, 0, ""}));

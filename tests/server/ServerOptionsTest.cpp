@@ -384,8 +384,8 @@ TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
     EXPECT_EQ(ReadWholeFile(out), ServerOptions::Usage());
     EXPECT_EQ(ReadWholeFile(err), "");
     for (const char* option :
-         {"--port", "--max-clients", "--timeout", "--forget-after", "--ip-burst", "--ip-rate",
-          "--ip-share", "--quiet", "--log-limit", "--log-keep", "--help"})
+         {"--bind", "--port", "--max-clients", "--timeout", "--forget-after", "--ip-burst",
+          "--ip-rate", "--ip-share", "--quiet", "--log-limit", "--log-keep", "--help"})
     {
         EXPECT_NE(ServerOptions::Usage().find(option), std::string::npos) << option;
     }

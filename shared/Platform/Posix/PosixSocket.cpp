@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -279,6 +280,33 @@ int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
         *address = parsed.s_addr;
     }
     return result;
+}
+
+bool Platform::ResolveHostIPv4(const char* host, std::uint32_t* address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+    {
+        return false;
+    }
+    bool resolved = false;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next)
+    {
+        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr &&
+            entry->ai_addrlen >= sizeof(sockaddr_in))
+        {
+            sockaddr_in system{};
+            std::memcpy(&system, entry->ai_addr, sizeof(system));
+            *address = system.sin_addr.s_addr;
+            resolved = true;
+            break;
+        }
+    }
+    ::freeaddrinfo(found);
+    return resolved;
 }
 
 std::uint16_t Platform::HostToNetwork16(std::uint16_t value)

@@ -247,6 +247,39 @@ int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
     return result;
 }
 
+bool Platform::ResolveHostIPv4(const char* host, std::uint32_t* address)
+{
+    // The resolver is part of Winsock, which must be started even when no
+    // socket is open yet (the client resolves before it makes one).
+    if (SocketStartup() != 0)
+    {
+        return false;
+    }
+    ADDRINFOA hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    ADDRINFOA* found = nullptr;
+    bool resolved = false;
+    if (getaddrinfo(host, nullptr, &hints, &found) == 0 && found != nullptr)
+    {
+        for (const ADDRINFOA* entry = found; entry != nullptr; entry = entry->ai_next)
+        {
+            if (entry->ai_family == AF_INET && entry->ai_addr != nullptr &&
+                entry->ai_addrlen >= sizeof(sockaddr_in))
+            {
+                sockaddr_in system{};
+                std::memcpy(&system, entry->ai_addr, sizeof(system));
+                *address = system.sin_addr.s_addr;
+                resolved = true;
+                break;
+            }
+        }
+        freeaddrinfo(found);
+    }
+    SocketCleanup();
+    return resolved;
+}
+
 std::uint16_t Platform::HostToNetwork16(std::uint16_t value)
 {
     return htons(value);

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace sf
+{
+class RenderWindow;
+}
+struct ProgramSettings;
+
+// The connection menu in front of the game: the boxes start with the name,
+// address and port the client was given, and Enter plays with what they hold
+// once it can be used. A text that cannot be used is named on the menu,
+// which stays open.
+class ConnectionMenuFlow
+{
+public:
+    enum class Result
+    {
+        Play, // settings hold the name, address and port typed
+        Quit, // Escape, or the window was closed
+    };
+
+    static Result Run(sf::RenderWindow& window, ProgramSettings& settings);
+};

@@ -1,0 +1,299 @@
+// The connection menu and player names with the real programs on a private X
+// server, driven with real input: what is typed into the menu is the server
+// greeted, a bad port keeps the menu open with its line, and a remote
+// avatar's name, hostile ones included, shows above it. Screenshots go to a
+// folder of their own under /tmp, named on the output, and are kept.
+#include "DesktopTools.h"
+#include "Packet.h"
+#include "RunningServer.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "UdpTestSocket.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr int kTimeout = 20000;
+const std::string kTitle = "Zentrofa";
+const std::string kConnected = "NetworkingComponentServer(): Client connected.";
+const sf::Color kProblemColour(255, 96, 96);
+
+// Kept after the test, for a person to look at.
+std::string ScreenshotFolder()
+{
+    static const std::string folder = []
+    {
+        char pattern[] = "/tmp/zentrofa-screenshots-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return made == nullptr ? std::string("/tmp") : std::string(made);
+    }();
+    return folder;
+}
+
+void SaveScreenshot(const sf::Image& image, const std::string& name)
+{
+    const std::string path = ScreenshotFolder() + "/" + name + ".png";
+    EXPECT_TRUE(image.saveToFile(path));
+    std::cout << "Screenshot: " << path << std::endl;
+}
+
+// Pixels of the colour, or with lightLevel, of every channel at least that:
+// small white text is mostly antialiased.
+int CountIn(const sf::Image& image, const sf::IntRect& area, const sf::Color& colour,
+            int lightLevel = 256)
+{
+    int count = 0;
+    const sf::Vector2u size = image.getSize();
+    for (int y = std::max(area.top, 0);
+         y < std::min(area.top + area.height, static_cast<int>(size.y)); ++y)
+    {
+        for (int x = std::max(area.left, 0);
+             x < std::min(area.left + area.width, static_cast<int>(size.x)); ++x)
+        {
+            const sf::Color pixel =
+                image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+            if (pixel == colour ||
+                (pixel.r >= lightLevel && pixel.g >= lightLevel && pixel.b >= lightLevel))
+            {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// Over the avatar centred at the window pixel (x, y): an avatar shows 72
+// pixels high, and the name sits just above it.
+// The intruder's long name reaches within 150 pixels of the middle.
+sf::IntRect NameArea(int x, int y, int halfWidth = 100)
+{
+    return sf::IntRect(x - halfWidth, y - 36 - 40, 2 * halfWidth, 38);
+}
+
+struct Client
+{
+    explicit Client(std::string name) : name(std::move(name)) {}
+
+    std::string name;
+    TestProcess process;
+    sf::WindowHandle window = 0;
+};
+
+class MenuAndNamesEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.IsReady());
+        ASSERT_TRUE(server.Start());
+    }
+
+    void TearDown() override
+    {
+        for (Client* client : {&first, &second})
+        {
+            client->process.Stop();
+            const std::string errors = ReadWholeFile(Folder(client->name) + ".err");
+            EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+        }
+        EXPECT_EQ(server.Stop(), "");
+    }
+
+    std::string Folder(const std::string& name) const { return folder.Path() + "/" + name; }
+
+    std::string ClientLog(const Client& client) const
+    {
+        return ReadWholeFile(Folder(client.name) +
+                             "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs");
+    }
+
+    void StartClient(Client& client, const std::vector<std::string>& arguments, int x)
+    {
+        const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
+        ASSERT_TRUE(client.process.Start(
+            ARENA_CLIENT_PATH, arguments, {{"XDG_DATA_HOME", Folder(client.name)}},
+            Folder(client.name) + ".out", Folder(client.name) + ".err"));
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                for (sf::WindowHandle window : DesktopTools::FindWindows(kTitle))
+                {
+                    if (std::find(before.begin(), before.end(), window) == before.end() &&
+                        DesktopTools::IsShown(window))
+                    {
+                        client.window = window;
+                    }
+                }
+                return client.window != 0;
+            },
+            kTimeout))
+            << ReadWholeFile(Folder(client.name) + ".err");
+        ASSERT_TRUE(DesktopTools::MoveWindow(client.window, x, 0));
+    }
+
+    bool WaitForLog(const Client& client, const std::string& line, int count = 1) const
+    {
+        return WaitUntil(
+            [&]
+            {
+                const std::string log = ClientLog(client);
+                int found = 0;
+                for (std::size_t at = log.find(line); at != std::string::npos;
+                     at = log.find(line, at + 1))
+                {
+                    ++found;
+                }
+                return found >= count;
+            },
+            kTimeout);
+    }
+
+    // Clicks into the box of the menu's row (0 name, 1 address, 2 port),
+    // empties it (the texts here are at most 11 characters, a carriage
+    // return included) and types the text.
+    void Retype(const Client& client, int row, const std::string& text)
+    {
+        ASSERT_TRUE(DesktopTools::Click(client.window, 300, 115 + 100 * row, 1));
+        for (int index = 0; index < 12; ++index)
+        {
+            ASSERT_TRUE(DesktopTools::Key("BackSpace"));
+        }
+        ASSERT_TRUE(DesktopTools::Type(text));
+    }
+
+    XvfbDisplay display{3840, 1080};
+    TempDirectory folder;
+    RunningServer server;
+    Client first{"first"};
+    Client second{"second"};
+};
+} // namespace
+
+TEST_F(MenuAndNamesEndToEndTest, TheMenuGreetsTheServerTypedAndKeepsABadPortOpen)
+{
+    // The boxes start with what the options say: a server nobody runs.
+    StartClient(first, {"--menu", "--name", "Ana", "--server", "127.0.0.1:1"}, 0);
+    ASSERT_TRUE(DesktopTools::Focus(first.window));
+    Retype(first, 1, "127.0.0.1");
+    Retype(first, 2, "99999");
+    ASSERT_TRUE(DesktopTools::Key("Return"));
+
+    sf::Image image;
+    const bool refused = WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureWindow(first.window, image) &&
+                   CountIn(image, sf::IntRect(100, 395, 800, 40), kProblemColour) > 20;
+        },
+        kTimeout);
+    EXPECT_TRUE(refused) << "the line about the port under the boxes";
+    SaveScreenshot(image, "menu-bad-port");
+    EXPECT_TRUE(first.process.IsRunning());
+
+    // The carriage return Enter typed into the port box goes with the rest.
+    Retype(first, 2, std::to_string(server.Port()));
+    ASSERT_TRUE(DesktopTools::CaptureWindow(first.window, image));
+    SaveScreenshot(image, "menu-filled");
+    ASSERT_TRUE(DesktopTools::Key("Return"));
+    ASSERT_TRUE(server.WaitForLine(kConnected)) << server.Out();
+    EXPECT_TRUE(WaitForLog(first, "NetworkingComponentServer(): Connected to the server. \n"));
+    // The name typed in the menu's first box came from --name and is greeted.
+    EXPECT_NE(server.Log().find("Message: Ana\n"), std::string::npos);
+
+    ASSERT_TRUE(DesktopTools::RequestClose(first.window));
+    EXPECT_EQ(first.process.WaitForExit(kTimeout), 0);
+}
+
+TEST_F(MenuAndNamesEndToEndTest, EscapeAndClosingTheMenuQuitWithoutGreeting)
+{
+    StartClient(first, {"--menu", "--server", "127.0.0.1:" + std::to_string(server.Port())}, 0);
+    StartClient(second, {"--menu", "--server", "127.0.0.1:" + std::to_string(server.Port())}, 1920);
+    // A key pressed before the new window takes the focus is lost: pressed
+    // again until the program has ended.
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            DesktopTools::Focus(first.window);
+            DesktopTools::Key("Escape");
+            return !first.process.IsRunning();
+        },
+        kTimeout));
+    EXPECT_EQ(first.process.WaitForExit(kTimeout), 0);
+    ASSERT_TRUE(DesktopTools::RequestClose(second.window));
+    EXPECT_EQ(second.process.WaitForExit(kTimeout), 0);
+    EXPECT_EQ(server.Out().find(kConnected), std::string::npos);
+}
+
+TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNamesAreTamed)
+{
+    const std::string serverText = "127.0.0.1:" + std::to_string(server.Port());
+    StartClient(first, {"--server", serverText, "--name", "Ana"}, 0);
+    ASSERT_TRUE(WaitForLog(first, "NetworkingComponentServer(): Connected to the server. \n"));
+    StartClient(second, {"--server", serverText}, 1920);
+    ASSERT_TRUE(WaitForLog(second, "NetworkingComponentServer(): Connected to the server. \n"));
+
+    // A third player greets with a name made to hurt: terminal escapes,
+    // control characters, bytes that are not UTF-8, a message field full.
+    std::string hostile = "\x1b[2J\x1b]0;pwned\x07\xff\xfe\xc3";
+    while (hostile.size() < PacketBody::kMessageSize - 1)
+    {
+        hostile += "W\x01";
+    }
+    UdpTestSocket intruder;
+    ASSERT_TRUE(intruder.SendPacket(MakeSentPacket(7, MessageType::Hello, hostile.c_str(), 1),
+                                    server.Address()));
+    Packet welcome;
+    ASSERT_TRUE(ReceiveMatching(
+        intruder, welcome,
+        [](const Packet& packet) { return packet.GetHeader().messageType == MessageType::Welcome; },
+        kTimeout));
+    // It stands at (300, 100): right of the spawn point, 480 pixels from the
+    // middle of a view centred there.
+    ASSERT_TRUE(server.Report(intruder, 7, 2, welcome.GetBody().entityID, 300.0f, 100.0f));
+    ASSERT_TRUE(WaitForLog(second, "NetworkingComponentServer(): Player position received. \n"));
+
+    // The second window: Ana's red avatar over its own player in the middle,
+    // her name above it; the intruder's avatar with its tamed name.
+    sf::Image image;
+    const bool named = WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureWindow(second.window, image) &&
+                   CountIn(image, NameArea(960, 540), sf::Color::White, 200) > 20 &&
+                   CountIn(image, NameArea(1440, 540), sf::Color::White, 200) > 20;
+        },
+        kTimeout);
+    SaveScreenshot(image, "named-match-second-window");
+    EXPECT_TRUE(named) << "names above both remote avatars";
+    EXPECT_GT(CountIn(image, sf::IntRect(900, 500, 120, 80), sf::Color::Red), 0);
+
+    // The first window: the second player has no name, so nothing is written
+    // over its avatar, while the intruder's name is.
+    const bool namedOnFirst = WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureWindow(first.window, image) &&
+                   CountIn(image, NameArea(1440, 540), sf::Color::White, 200) > 20;
+        },
+        kTimeout);
+    SaveScreenshot(image, "named-match-first-window");
+    EXPECT_TRUE(namedOnFirst) << "the intruder's name on the first window";
+    EXPECT_EQ(CountIn(image, NameArea(960, 540), sf::Color::White, 200), 0);
+
+    for (Client* client : {&first, &second})
+    {
+        EXPECT_TRUE(client->process.IsRunning()) << client->name;
+        ASSERT_TRUE(DesktopTools::RequestClose(client->window));
+        EXPECT_EQ(client->process.WaitForExit(kTimeout), 0) << client->name;
+    }
+}

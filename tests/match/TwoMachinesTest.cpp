@@ -1,0 +1,305 @@
+// Two machines for real: two network namespaces of this machine joined by a
+// veth pair the test makes (as root) and removes, even when a check fails.
+// The Server runs in one, bound to its address there; two ArenaClients in the
+// other greet it by address and by a name from that namespace's hosts file,
+// their windows on a private Xvfb. A datagram forged from a third address is
+// sent by this same program, started again inside the clients' namespace.
+// Nothing leaves the machine: the namespaces' only link is the pair, and
+// their resolver points at their own loopback.
+#include "DesktopTools.h"
+#include "Packet.h"
+#include "Platform/PlatformSocket.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "TextSearch.h"
+#include "UdpTestSocket.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kTimeout = 20000;
+const std::string kWelcomed = "NetworkingComponentServer(): Connected to the server. \n";
+const std::string kRejected =
+    "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
+std::string selfPath;
+
+std::string IpTool()
+{
+    for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+    {
+        if (access(path, X_OK) == 0)
+        {
+            return path;
+        }
+    }
+    return "";
+}
+
+// The pair of namespaces and the link between them; gone with the object.
+class NetworkNamespaces
+{
+public:
+    NetworkNamespaces()
+        : suffix(std::to_string(getpid())), serverSide("zf-srv-" + suffix),
+          clientSide("zf-cli-" + suffix), subnet("10.251." + std::to_string(getpid() % 250) + "."),
+          ip(IpTool()), logs(folder.Path() + "/ip.log")
+    {
+    }
+
+    ~NetworkNamespaces()
+    {
+        // Deleting a namespace deletes the veth end inside it, and so the pair.
+        Run({"netns", "del", serverSide});
+        Run({"netns", "del", clientSide});
+        std::error_code ignored;
+        std::filesystem::remove_all("/etc/netns/" + clientSide, ignored);
+    }
+
+    // Empty when made; otherwise why not.
+    std::string Make()
+    {
+        if (geteuid() != 0)
+        {
+            return "network namespaces need root; this test runs as user " +
+                   std::to_string(geteuid());
+        }
+        if (ip.empty())
+        {
+            return "the ip tool (iproute2) is not installed";
+        }
+        if (!Run({"netns", "add", serverSide}))
+        {
+            return "'ip netns add' failed here (a container without CAP_SYS_ADMIN?): " +
+                   ReadWholeFile(logs);
+        }
+        const std::string serverLink = "zfs" + suffix;
+        const std::string clientLink = "zfc" + suffix;
+        const bool made =
+            Run({"netns", "add", clientSide}) &&
+            Run({"link", "add", serverLink, "type", "veth", "peer", "name", clientLink}) &&
+            Run({"link", "set", serverLink, "netns", serverSide}) &&
+            Run({"link", "set", clientLink, "netns", clientSide}) &&
+            Run({"-n", serverSide, "link", "set", "lo", "up"}) &&
+            Run({"-n", clientSide, "link", "set", "lo", "up"}) &&
+            Run({"-n", serverSide, "addr", "add", ServerAddress() + "/24", "dev", serverLink}) &&
+            Run({"-n", clientSide, "addr", "add", ClientAddress() + "/24", "dev", clientLink}) &&
+            Run({"-n", clientSide, "addr", "add", ThirdAddress() + "/24", "dev", clientLink}) &&
+            Run({"-n", serverSide, "link", "set", serverLink, "up"}) &&
+            Run({"-n", clientSide, "link", "set", clientLink, "up"});
+        if (!made)
+        {
+            return "the namespaces could not be joined: " + ReadWholeFile(logs);
+        }
+        // Seen by programs started with 'ip netns exec' in place of the
+        // machine's own files.
+        std::filesystem::create_directories("/etc/netns/" + clientSide);
+        std::ofstream("/etc/netns/" + clientSide + "/hosts")
+            << "127.0.0.1 localhost\n"
+            << ServerAddress() << " zentrofa-server\n";
+        std::ofstream("/etc/netns/" + clientSide + "/resolv.conf") << "nameserver 127.0.0.1\n";
+        return "";
+    }
+
+    std::string ServerAddress() const { return subnet + "1"; }
+    std::string ClientAddress() const { return subnet + "2"; }
+    std::string ThirdAddress() const { return subnet + "3"; }
+
+    // A program started inside one of the namespaces.
+    bool Start(TestProcess& process, const std::string& space, const std::string& program,
+               const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment, const std::string& output)
+    {
+        std::vector<std::string> all = {"netns", "exec", space, program};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return process.Start(ip, all, environment, output + ".out", output + ".err");
+    }
+
+    const std::string suffix;
+    const std::string serverSide;
+    const std::string clientSide;
+
+private:
+    bool Run(const std::vector<std::string>& arguments)
+    {
+        TestProcess process;
+        return process.Start(ip, arguments, {}, logs + ".out", logs) &&
+               process.WaitForExit(kTimeout) == 0;
+    }
+
+    TempDirectory folder;
+    const std::string subnet;
+    const std::string ip;
+    const std::string logs;
+};
+
+// The helper mode: one datagram from a file, sent from a given address.
+int SendDatagram(const char* file, const char* from, const char* to, const char* port)
+{
+    std::ifstream input(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(input)),
+                                  std::istreambuf_iterator<char>());
+    if (Platform::SocketStartup() != 0)
+    {
+        return 1;
+    }
+    const Platform::SocketHandle socket = Platform::SocketOpen(Platform::SocketKind::Datagram);
+    Platform::SocketAddress source = LoopbackAddress(0, from);
+    const Platform::SocketAddress target =
+        LoopbackAddress(static_cast<std::uint16_t>(std::atoi(port)), to);
+    const bool sent = socket != Platform::kNoSocket && Platform::SocketBind(socket, source) &&
+                      Platform::SocketSendTo(socket, bytes.data(), static_cast<int>(bytes.size()),
+                                             target) == static_cast<int>(bytes.size());
+    Platform::SocketClose(socket);
+    Platform::SocketCleanup();
+    return sent ? 0 : 1;
+}
+
+// The client id that greeted with the name, from the server's log dump.
+std::uint64_t ClientIDNamed(const std::string& log, const std::string& name)
+{
+    const std::size_t message = log.find("Message: " + name + "\n");
+    const std::string marker = "From clientID: ";
+    const std::size_t id =
+        message == std::string::npos ? std::string::npos : log.rfind(marker, message);
+    return id == std::string::npos ? 0 : std::stoull(log.substr(id + marker.size()));
+}
+} // namespace
+
+TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
+{
+    NetworkNamespaces spaces;
+    const std::string problem = spaces.Make();
+    if (!problem.empty())
+    {
+        GTEST_SKIP() << "Skipped: " << problem;
+    }
+    // One window's width: a wider screen keeps windows opened from inside a
+    // namespace from ever being mapped (seen with SFML 2.5 on Xvfb 21).
+    XvfbDisplay display{1920, 1080};
+    ASSERT_TRUE(display.IsReady());
+    TempDirectory folder;
+    const std::string serverData = folder.Path() + "/server";
+    TestProcess server;
+    TestProcess ana;
+    TestProcess bo;
+    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ZENTROFA_SERVER_PATH,
+                             {"--bind", spaces.ServerAddress()}, {{"XDG_DATA_HOME", serverData}},
+                             serverData));
+    ASSERT_TRUE(WaitUntilFileContains(serverData + ".out",
+                                      "NetworkingComponent(): Waiting a message...", kTimeout))
+        << ReadWholeFile(serverData + ".err");
+
+    // A name that does not resolve, asked of nothing but the namespace's own
+    // hosts file and loopback.
+    TestProcess lost;
+    ASSERT_TRUE(spaces.Start(
+        lost, spaces.clientSide, ARENA_CLIENT_PATH, {"--server", "nowhere-to-be-found:15000"},
+        {{"XDG_DATA_HOME", folder.Path() + "/lost"}}, folder.Path() + "/lost"));
+    EXPECT_EQ(lost.WaitForExit(kTimeout), 2);
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "/lost.err"),
+              "ArenaClient: no IPv4 address found for the host in 'nowhere-to-be-found:15000' "
+              "(see --help)\n");
+
+    const std::string anaData = folder.Path() + "/ana";
+    const std::string boData = folder.Path() + "/bo";
+    ASSERT_TRUE(spaces.Start(ana, spaces.clientSide, ARENA_CLIENT_PATH,
+                             {"--server", spaces.ServerAddress() + ":15000", "--name", "Ana"},
+                             {{"XDG_DATA_HOME", anaData}}, anaData));
+    // By name, and on the default port.
+    ASSERT_TRUE(spaces.Start(bo, spaces.clientSide, ARENA_CLIENT_PATH,
+                             {"--server", "zentrofa-server", "--name", "Bo"},
+                             {{"XDG_DATA_HOME", boData}}, boData));
+    const std::string logTail = "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
+    const std::string serverLog =
+        serverData + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
+    for (const std::string& data : {anaData, boData})
+    {
+        EXPECT_TRUE(WaitUntilFileContains(data + logTail, kWelcomed, kTimeout))
+            << data << ": " << ReadWholeFile(data + ".err");
+    }
+    // Each learns the other's greeting, name and all, and its reports.
+    EXPECT_TRUE(WaitUntilFileContains(anaData + logTail, "Message: Bo\n", kTimeout));
+    EXPECT_TRUE(WaitUntilFileContains(boData + logTail, "Message: Ana\n", kTimeout));
+    EXPECT_TRUE(WaitUntilFileContains(
+        anaData + logTail, "NetworkingComponentServer(): Player position received. \n", kTimeout));
+    EXPECT_TRUE(WaitUntilFileContains(
+        boData + logTail, "NetworkingComponentServer(): Player position received. \n", kTimeout));
+    EXPECT_EQ(CountOf(ReadWholeFile(serverData + ".out"),
+                      "NetworkingComponentServer(): Client connected.\n"),
+              2);
+
+    // What the screen shows: the window on top, with the other player's red
+    // avatar; kept for a person to look at.
+    char pattern[] = "/tmp/zentrofa-two-machines-XXXXXX";
+    const char* shots = mkdtemp(pattern);
+    ASSERT_NE(shots, nullptr);
+    sf::Image screen;
+    DesktopTools::ColorSpot red;
+    const bool seesOther = WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureScreen(screen) &&
+                   (red = DesktopTools::FindColor(screen, sf::Color::Red)).count > 0;
+        },
+        kTimeout);
+    const std::string path = std::string(shots) + "/screen.png";
+    EXPECT_TRUE(screen.saveToFile(path));
+    std::cout << "Screenshot: " << path << std::endl;
+    EXPECT_TRUE(seesOther) << "the other player's red avatar";
+
+    // Ana's id on a report from the third address: turned away.
+    const std::uint64_t anaID = ClientIDNamed(ReadWholeFile(serverLog), "Ana");
+    ASSERT_NE(anaID, 0u);
+    const Packet forged = MakeSentPacket(anaID, MessageType::PlayerPosition,
+                                         "Player position update", 1000, 1, anaID, 500.0f, 500.0f);
+    const std::string forgedFile = folder.Path() + "/forged.bin";
+    std::ofstream(forgedFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(forged.Bytes()), Packet::kWireSize);
+    TestProcess forger;
+    ASSERT_TRUE(spaces.Start(
+        forger, spaces.clientSide, selfPath,
+        {"--send-datagram", forgedFile, spaces.ThirdAddress(), spaces.ServerAddress(), "15000"}, {},
+        folder.Path() + "/forger"));
+    EXPECT_EQ(forger.WaitForExit(kTimeout), 0) << ReadWholeFile(folder.Path() + "/forger.err");
+    EXPECT_TRUE(WaitUntilFileContains(serverData + ".out", kRejected, kTimeout))
+        << ReadWholeFile(serverData + ".out").substr(0, 4000);
+
+    std::cout << "Server saw:\n" << ReadWholeFile(serverData + ".out") << std::endl;
+    for (TestProcess* client : {&ana, &bo})
+    {
+        EXPECT_TRUE(client->IsRunning());
+        client->Stop();
+    }
+    server.Stop();
+    for (const std::string& data : {anaData, boData})
+    {
+        const std::string errors = ReadWholeFile(data + ".err");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 6 && std::strcmp(argv[1], "--send-datagram") == 0)
+    {
+        return SendDatagram(argv[2], argv[3], argv[4], argv[5]);
+    }
+    std::error_code ignored;
+    selfPath = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
