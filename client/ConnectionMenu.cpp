@@ -116,10 +116,10 @@ bool ConnectionMenu::HandleEvent(const sf::Event& event, const sf::Vector2f& poi
         {
             HandleText(event.text.unicode);
         }
-        else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape)
-        {
-            isCancelled = true;
-        }
+    }
+    else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape)
+    {
+        isCancelled = true;
     }
     else if (event.type == sf::Event::MouseButtonPressed)
     {
