@@ -1,5 +1,7 @@
 #include "EscapedText.h"
 
+#include "Utf8.h"
+
 #include <cstddef>
 
 namespace
@@ -10,61 +12,6 @@ void AppendByte(std::string& out, unsigned char byte)
     out += "\\x";
     out += kDigits[byte >> 4];
     out += kDigits[byte & 0x0f];
-}
-
-bool IsContinuation(unsigned char byte)
-{
-    return (byte & 0xc0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence starting at text[at], 0 when the
-// bytes there are not one (overlong forms, surrogates and code points past
-// U+10FFFF included). The code point goes to codePoint.
-std::size_t SequenceLength(const std::string& text, std::size_t at, unsigned long& codePoint)
-{
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    unsigned long lowest = 0;
-    if (lead >= 0xc2 && lead <= 0xdf)
-    {
-        length = 2;
-        codePoint = lead & 0x1f;
-        lowest = 0x80;
-    }
-    else if (lead >= 0xe0 && lead <= 0xef)
-    {
-        length = 3;
-        codePoint = lead & 0x0f;
-        lowest = 0x800;
-    }
-    else if (lead >= 0xf0 && lead <= 0xf4)
-    {
-        length = 4;
-        codePoint = lead & 0x07;
-        lowest = 0x10000;
-    }
-    else
-    {
-        return 0;
-    }
-    if (text.size() - at < length)
-    {
-        return 0;
-    }
-    for (std::size_t index = 1; index < length; ++index)
-    {
-        const unsigned char byte = static_cast<unsigned char>(text[at + index]);
-        if (!IsContinuation(byte))
-        {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte & 0x3f);
-    }
-    if (codePoint < lowest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-    {
-        return 0;
-    }
-    return length;
 }
 } // namespace
 
@@ -96,7 +43,7 @@ std::string EscapedText(const std::string& received)
             continue;
         }
         unsigned long codePoint = 0;
-        const std::size_t length = SequenceLength(received, at, codePoint);
+        const std::size_t length = Utf8::Decode(received, at, codePoint);
         if (length == 0)
         {
             // Only this byte: what follows may start a good sequence.
