@@ -1,89 +1,56 @@
 #include "ClientOptions.h"
 
+#include "CommandLine.h"
 #include "PlayerName.h"
 #include "ServerAddress.h"
-
-#include <cstddef>
-
-namespace
-{
-std::string SeeHelp(const std::string& problem)
-{
-    return "ArenaClient: " + problem + " (see --help)";
-}
-} // namespace
 
 ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* arguments,
                                             ProgramSettings& settings, std::string& message)
 {
-    // Asking for help is answered whatever else the line holds.
-    for (int index = 1; index < count; ++index)
+    const auto take =
+        [&settings](const std::string& name, const std::string& value, std::string& problem)
     {
-        if (std::string(arguments[index]) == "--help")
-        {
-            return Outcome::Help;
-        }
-    }
-    for (int index = 1; index < count; ++index)
-    {
-        std::string name = arguments[index];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos)
-        {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
         if (name == "--menu")
         {
-            if (hasValue)
-            {
-                message = SeeHelp("option --menu takes no value");
-                return Outcome::Error;
-            }
             settings.showMenu = true;
-            continue;
-        }
-        if (name != "--server" && name != "--name")
-        {
-            message = SeeHelp("unknown option '" + std::string(arguments[index]) + "'");
-            return Outcome::Error;
-        }
-        if (!hasValue)
-        {
-            if (index + 1 >= count)
-            {
-                message = SeeHelp("option " + name + " needs a value");
-                return Outcome::Error;
-            }
-            value = arguments[++index];
+            return true;
         }
         if (name == "--name")
         {
-            std::string problem;
-            if (!PlayerName::IsAcceptable(value, problem))
+            std::string why;
+            if (!PlayerName::IsAcceptable(value, why))
             {
-                message = SeeHelp("the name given to --name " + problem);
-                return Outcome::Error;
+                problem = "the name given to --name " + why;
+                return false;
             }
             settings.playerName = value;
-            continue;
+            return true;
         }
         switch (ServerAddress::Parse(value, settings.serverAddress, settings.serverPort))
         {
         case ServerAddress::Outcome::Found:
-            break;
+            return true;
         case ServerAddress::Outcome::Malformed:
-            message = SeeHelp("bad value '" + value + "' for " + name);
-            return Outcome::Error;
+            problem = "bad value '" + value + "' for " + name;
+            return false;
         case ServerAddress::Outcome::NotResolved:
-            message = SeeHelp("no IPv4 address found for the host in '" + value + "'");
-            return Outcome::Error;
+            problem = "no IPv4 address found for the host in '" + value + "'";
+            return false;
         }
+        return false;
+    };
+    std::string problem;
+    switch (CommandLine::Read(count, arguments, {"--menu"}, {"--server", "--name"}, take, problem))
+    {
+    case CommandLine::Outcome::Run:
+        return Outcome::Run;
+    case CommandLine::Outcome::Help:
+        return Outcome::Help;
+    case CommandLine::Outcome::Error:
+        break;
     }
-    return Outcome::Run;
+    message = "ArenaClient: " + problem + " (see --help)";
+    return Outcome::Error;
 }
 
 std::string ClientOptions::Usage()

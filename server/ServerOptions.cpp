@@ -1,5 +1,6 @@
 #include "ServerOptions.h"
 
+#include "CommandLine.h"
 #include "Platform/PlatformSocket.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -20,21 +22,9 @@ constexpr unsigned long long kSmallestLogLimit = 1024;
 constexpr unsigned long long kLargestLogLimit = 1ULL << 40;
 constexpr unsigned long long kMostLogsKept = 1000;
 
-const char* const kValueOptions[] = {"--bind",         "--port",     "--max-clients", "--timeout",
-                                     "--forget-after", "--ip-burst", "--ip-rate",     "--ip-share",
-                                     "--log-limit",    "--log-keep"};
-
-bool TakesValue(const std::string& name)
-{
-    for (const char* option : kValueOptions)
-    {
-        if (name == option)
-        {
-            return true;
-        }
-    }
-    return false;
-}
+const std::vector<std::string> kValueOptions = {
+    "--bind",     "--port",    "--max-clients", "--timeout",   "--forget-after",
+    "--ip-burst", "--ip-rate", "--ip-share",    "--log-limit", "--log-keep"};
 
 bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
                 unsigned long long& value)
@@ -143,67 +133,38 @@ bool ParseValue(const std::string& name, const std::string& value, ServerSetting
     settings.logRotation.keep = static_cast<std::uint32_t>(whole);
     return valid;
 }
-
-std::string SeeHelp(const std::string& problem)
-{
-    return "Server: " + problem + " (see --help)";
-}
 } // namespace
 
 ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* arguments,
                                             ServerSettings& settings, std::string& message)
 {
-    // Asking for help is answered whatever else the line holds.
-    for (int index = 1; index < count; ++index)
+    const auto take =
+        [&settings](const std::string& name, const std::string& value, std::string& problem)
     {
-        if (std::string(arguments[index]) == "--help")
-        {
-            return Outcome::Help;
-        }
-    }
-    for (int index = 1; index < count; ++index)
-    {
-        std::string name = arguments[index];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos)
-        {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
         if (name == "--quiet")
         {
-            if (hasValue)
-            {
-                message = SeeHelp("option --quiet takes no value");
-                return Outcome::Error;
-            }
             settings.quiet = true;
-            continue;
-        }
-        if (!TakesValue(name))
-        {
-            message = SeeHelp("unknown option '" + std::string(arguments[index]) + "'");
-            return Outcome::Error;
-        }
-        if (!hasValue)
-        {
-            if (index + 1 >= count)
-            {
-                message = SeeHelp("option " + name + " needs a value");
-                return Outcome::Error;
-            }
-            value = arguments[++index];
+            return true;
         }
         if (!ParseValue(name, value, settings))
         {
-            message = SeeHelp("bad value '" + value + "' for " + name);
-            return Outcome::Error;
+            problem = "bad value '" + value + "' for " + name;
+            return false;
         }
+        return true;
+    };
+    std::string problem;
+    switch (CommandLine::Read(count, arguments, {"--quiet"}, kValueOptions, take, problem))
+    {
+    case CommandLine::Outcome::Run:
+        return Outcome::Run;
+    case CommandLine::Outcome::Help:
+        return Outcome::Help;
+    case CommandLine::Outcome::Error:
+        break;
     }
-    return Outcome::Run;
+    message = "Server: " + problem + " (see --help)";
+    return Outcome::Error;
 }
 
 std::string ServerOptions::Usage()
