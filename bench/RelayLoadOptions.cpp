@@ -1,5 +1,7 @@
 #include "RelayLoadOptions.h"
 
+#include "CommandLine.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -61,62 +63,24 @@ bool ParsePlayerList(const std::string& text, std::vector<int>& players)
     players = parsed;
     return true;
 }
-
-std::string SeeHelp(const std::string& problem)
-{
-    return "RelayLoadBench: " + problem + " (see --help)";
-}
 } // namespace
 
 RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* arguments,
                                                   RelayLoadOptions& options, std::string& message)
 {
-    for (int index = 1; index < count; ++index)
-    {
-        if (std::string(arguments[index]) == "--help")
-        {
-            return Outcome::Help;
-        }
-    }
     bool floor = false;
     bool portGiven = false;
-    for (int index = 1; index < count; ++index)
+    const auto take = [&](const std::string& name, const std::string& value, std::string& problem)
     {
-        std::string name = arguments[index];
+        bool valid = false;
         if (name == "--smoke")
         {
             // Enough to see every part work, too short to judge any figure.
             options.players = {1, 2};
             options.warmUpSeconds = 0.5;
             options.measureSeconds = 0.5;
-            continue;
+            return true;
         }
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos)
-        {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
-        if (name != "--players" && name != "--warm-up" && name != "--measure" &&
-            name != "--server" && name != "--floor-relay" && name != "--port")
-        {
-            message = SeeHelp("unknown option '" + std::string(arguments[index]) + "'");
-            return Outcome::Error;
-        }
-        if (!hasValue)
-        {
-            if (index + 1 >= count)
-            {
-                message = SeeHelp("option " + name + " needs a value");
-                return Outcome::Error;
-            }
-            value = arguments[++index];
-        }
-
-        bool valid = false;
         if (name == "--players")
         {
             valid = ParsePlayerList(value, options.players);
@@ -149,16 +113,29 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
         }
         if (!valid)
         {
-            message = SeeHelp("bad value '" + value + "' for " + name);
-            return Outcome::Error;
+            problem = "bad value '" + value + "' for " + name;
         }
-    }
-    if (floor != portGiven)
+        return valid;
+    };
+    std::string problem;
+    const CommandLine::Outcome outcome = CommandLine::Read(
+        count, arguments, {"--smoke"},
+        {"--players", "--warm-up", "--measure", "--server", "--floor-relay", "--port"}, take,
+        problem);
+    if (outcome == CommandLine::Outcome::Help)
     {
-        message = SeeHelp("--floor-relay and --port go together");
-        return Outcome::Error;
+        return Outcome::Help;
     }
-    return floor ? Outcome::Floor : Outcome::Run;
+    if (outcome == CommandLine::Outcome::Run && floor != portGiven)
+    {
+        problem = "--floor-relay and --port go together";
+    }
+    else if (outcome == CommandLine::Outcome::Run)
+    {
+        return floor ? Outcome::Floor : Outcome::Run;
+    }
+    message = "RelayLoadBench: " + problem + " (see --help)";
+    return Outcome::Error;
 }
 
 std::string RelayLoadOptions::Usage()
