@@ -1,6 +1,5 @@
 #include "ClientOptions.h"
 
-#include "CommandLine.h"
 #include "PlayerName.h"
 #include "ServerAddress.h"
 
@@ -40,17 +39,13 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
         return false;
     };
     std::string problem;
-    switch (CommandLine::Read(count, arguments, {"--menu"}, {"--server", "--name"}, take, problem))
+    const Outcome outcome =
+        CommandLine::Read(count, arguments, {"--menu"}, {"--server", "--name"}, take, problem);
+    if (outcome == Outcome::Error)
     {
-    case CommandLine::Outcome::Run:
-        return Outcome::Run;
-    case CommandLine::Outcome::Help:
-        return Outcome::Help;
-    case CommandLine::Outcome::Error:
-        break;
+        message = "ArenaClient: " + problem + " (see --help)";
     }
-    message = "ArenaClient: " + problem + " (see --help)";
-    return Outcome::Error;
+    return outcome;
 }
 
 std::string ClientOptions::Usage()

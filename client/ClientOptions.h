@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "ProgramSettings.h"
 
 #include <string>
@@ -9,12 +10,9 @@
 class ClientOptions
 {
 public:
-    enum class Outcome
-    {
-        Run,
-        Help,  // print Usage() on standard output, exit 0
-        Error, // print the message on standard error, exit 2
-    };
+    // Help: print Usage() on standard output, exit 0. Error: print the
+    // message on standard error, exit 2.
+    using Outcome = CommandLine::Outcome;
 
     // Reads arguments[1] to arguments[count - 1] into settings; on Error,
     // message holds the one line that names what is wrong.

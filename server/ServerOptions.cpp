@@ -1,6 +1,5 @@
 #include "ServerOptions.h"
 
-#include "CommandLine.h"
 #include "Platform/PlatformSocket.h"
 
 #include <cerrno>
@@ -154,17 +153,13 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
         return true;
     };
     std::string problem;
-    switch (CommandLine::Read(count, arguments, {"--quiet"}, kValueOptions, take, problem))
+    const Outcome outcome =
+        CommandLine::Read(count, arguments, {"--quiet"}, kValueOptions, take, problem);
+    if (outcome == Outcome::Error)
     {
-    case CommandLine::Outcome::Run:
-        return Outcome::Run;
-    case CommandLine::Outcome::Help:
-        return Outcome::Help;
-    case CommandLine::Outcome::Error:
-        break;
+        message = "Server: " + problem + " (see --help)";
     }
-    message = "Server: " + problem + " (see --help)";
-    return Outcome::Error;
+    return outcome;
 }
 
 std::string ServerOptions::Usage()
