@@ -227,16 +227,18 @@ TEST_F(ServerLeavingTest, AClosedPortIsNoticedAndToldToOthers)
                                 [](const Packet& packet) { return IsNoticeAbout(packet, 2); }));
     ExpectNotice(notice, 2, goneEntity);
 
-    // Nothing more goes there: the next report is sent once, to the one
-    // who stays.
-    const std::string sentLine = "NetworkingComponent(): Message of size 1056 bytes sent.\n";
-    const int sentBefore = CountOf(server.Out(), sentLine);
-    ASSERT_TRUE(server.Report(stays, 1, 4, staysEntity, 8.0f));
+    // Nothing more goes there: each later report is sent once, to the one
+    // who stays. Every send takes the server's next number (the console's
+    // lines would lag behind what was received), so two reports in a row
+    // arrive numbered one apart.
     Packet packet;
+    ASSERT_TRUE(server.Report(stays, 1, 4, staysEntity, 8.0f));
     ASSERT_TRUE(ReceiveMatching(
         stays, packet, [](const Packet& candidate) { return IsReportAt(candidate, 1, 8.0f); }));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(server.Out(), sentLine) > sentBefore; },
-                          RunningServer::kTimeout));
-    EXPECT_EQ(CountOf(server.Out(), sentLine), sentBefore + 1);
+    const std::uint32_t firstNumber = packet.GetHeader().messageNumber;
+    ASSERT_TRUE(server.Report(stays, 1, 5, staysEntity, 9.0f));
+    ASSERT_TRUE(ReceiveMatching(
+        stays, packet, [](const Packet& candidate) { return IsReportAt(candidate, 1, 9.0f); }));
+    EXPECT_EQ(packet.GetHeader().messageNumber, firstNumber + 1);
     EXPECT_EQ(CountOf(server.Out(), kUnreachable + "\n"), 1);
 }
