@@ -218,11 +218,15 @@ TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
     ASSERT_TRUE(spaces.Start(ana, spaces.clientSide, ARENA_CLIENT_PATH,
                              {"--server", spaces.ServerAddress() + ":15000", "--name", "Ana"},
                              {{"XDG_DATA_HOME", anaData}}, anaData));
+    const std::string logTail = "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
+    // One window at a time: two opened at once from inside a namespace have
+    // been seen to leave one of them never mapped.
+    EXPECT_TRUE(WaitUntilFileContains(anaData + logTail, kWelcomed, kTimeout))
+        << ReadWholeFile(anaData + ".err");
     // By name, and on the default port.
     ASSERT_TRUE(spaces.Start(bo, spaces.clientSide, ARENA_CLIENT_PATH,
                              {"--server", "zentrofa-server", "--name", "Bo"},
                              {{"XDG_DATA_HOME", boData}}, boData));
-    const std::string logTail = "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
     const std::string serverLog =
         serverData + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
     for (const std::string& data : {anaData, boData})
