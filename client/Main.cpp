@@ -4,7 +4,9 @@
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "MiscUtils.h"
+#include "Platform/PlatformArguments.h"
 #include "Platform/PlatformClock.h"
+#include "Platform/PlatformConsole.h"
 #include "ProgramSettings.h"
 #include "ServerConnection.h"
 
@@ -25,7 +27,7 @@ int ArenaClientMain(int count, const char* const* arguments)
     // window opens.
     if (outcome != ClientOptions::Outcome::Run)
     {
-        OpenConsole(GetGameWindow());
+        Platform::UseParentConsole();
         if (outcome == ClientOptions::Outcome::Help)
         {
             std::cout << ClientOptions::Usage();
@@ -42,6 +44,7 @@ int ArenaClientMain(int count, const char* const* arguments)
         sf::RenderWindow* window = *GetGameWindow();
         if (window == nullptr)
         {
+            Platform::UseParentConsole();
             std::cerr << "ArenaClient: the connection menu needs a window." << std::endl;
             return 1;
         }
@@ -55,6 +58,7 @@ int ArenaClientMain(int count, const char* const* arguments)
     GameManager* gameManager = GameManager::GetInstance();
     if (!gameManager->Init())
     {
+        Platform::UseParentConsole();
         std::cerr << "ArenaClient: the game cannot start without its window." << std::endl;
         return 1;
     }
@@ -79,18 +83,18 @@ int ArenaClientMain(int count, const char* const* arguments)
 } // namespace
 
 #ifdef _WIN32
-#include <cstdlib>
-
-// The graphical subsystem's entry point; the command line comes from the C
-// runtime's copy of it.
+// The graphical subsystem's entry point: the game's window is the program's
+// face, and its console is opened beside it. The command line is read from
+// the system's wide-character copy, so that names outside the ANSI code page
+// arrive whole.
 struct HINSTANCE__;
 int __stdcall WinMain(HINSTANCE__*, HINSTANCE__*, char*, int)
 {
-    return ArenaClientMain(__argc, __argv);
+    return Platform::RunWithCommandLine(&ArenaClientMain, 0, nullptr);
 }
 #else
 int main(int argc, char** argv)
 {
-    return ArenaClientMain(argc, argv);
+    return Platform::RunWithCommandLine(&ArenaClientMain, argc, argv);
 }
 #endif

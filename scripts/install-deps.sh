@@ -11,6 +11,10 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils imagemagick xauth
   fonts-liberation2
+  # The Windows build: MinGW-w64's compiler with POSIX threads (the other
+  # variant has no std::thread), and wine to run Server.exe in the tests
+  # (wine64 is the loader, wine the commands wine and wineserver).
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 
 missing=()

@@ -5,6 +5,9 @@
 # long runs left to the first build). A release build compiles the programs and
 # runs each benchmark for a moment, so that they keep building and running (the
 # relay load benchmark in its smoke run of a few seconds).
+# The Windows stage cross-builds the library, Server.exe and the client's
+# sources, runs Server.exe under wine from the asan build's test program, and
+# checks the Debian package (see the README).
 # Then each fuzz target runs for ZENTROFA_FUZZ_SECONDS (30 by default, 0 skips
 # them) under AddressSanitizer and UndefinedBehaviorSanitizer.
 # ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
@@ -29,6 +32,16 @@ for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" --timeout 300
 done
+
+if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
+  echo "=== windows: cross build, Server.exe under wine ==="
+  windows_start=$(date +%s)
+  cmake --preset windows > /dev/null
+  cmake --build --preset windows -j "$jobs"
+  # The windows tests fail, rather than skip, without wine or Server.exe.
+  ctest --preset wine --timeout 300
+  echo "windows stage: $(($(date +%s) - windows_start)) s"
+fi
 
 fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-30}"
 if [ "$fuzz_seconds" -gt 0 ]; then

@@ -1,5 +1,6 @@
 #include "NetworkProtocol.h"
 #include "NetworkingComponentServer.h"
+#include "Platform/PlatformArguments.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformThread.h"
 #include "ProgramSettings.h"
@@ -14,11 +15,7 @@ namespace
 ProgramSettings ServerProgramSettings()
 {
     ProgramSettings settings;
-#ifdef _WIN32
-    settings.programFolder = "\\VornWorks\\Zentrofa\\Server\\";
-#else
-    settings.programFolder = "/VornWorks/Zentrofa/Server/";
-#endif
+    settings.programFolder = ProgramSettings::ProgramFolder("Server");
     // A client component built here carries the id it is given; the server
     // receives on its own component only.
     settings.perComponentClientID = true;
@@ -38,17 +35,19 @@ int ServerMain(int count, const char* const* arguments)
     programSettings.logRotation = settings.logRotation;
     ProgramSettings::Set(programSettings);
 
-    Platform::OpenConsole();
     if (outcome == ServerOptions::Outcome::Help)
     {
+        Platform::UseParentConsole();
         std::cout << ServerOptions::Usage();
         return 0;
     }
     if (outcome == ServerOptions::Outcome::Error)
     {
+        Platform::UseParentConsole();
         std::cerr << message << std::endl;
         return 2;
     }
+    Platform::OpenConsole();
 
     NetworkingComponentServer server(settings);
     // A server that cannot serve (the port is taken, for example) must not
@@ -56,6 +55,7 @@ int ServerMain(int count, const char* const* arguments)
     if (!server.Init(NetworkProtocol::UDP) ||
         !server.Setup(settings.bindAddress.c_str(), settings.port))
     {
+        Platform::UseParentConsole();
         return 1;
     }
 
@@ -69,18 +69,17 @@ int ServerMain(int count, const char* const* arguments)
 } // namespace
 
 #ifdef _WIN32
-#include <cstdlib>
-
-// The graphical subsystem's entry point; the command line comes from the C
-// runtime's copy of it.
+// The graphical subsystem's entry point: no console of its own, which the
+// program opens once it knows it will run. The command line is read from the
+// system's wide-character copy.
 struct HINSTANCE__;
 int __stdcall WinMain(HINSTANCE__*, HINSTANCE__*, char*, int)
 {
-    return ServerMain(__argc, __argv);
+    return Platform::RunWithCommandLine(&ServerMain, 0, nullptr);
 }
 #else
 int main(int argc, char** argv)
 {
-    return ServerMain(argc, argv);
+    return Platform::RunWithCommandLine(&ServerMain, argc, argv);
 }
 #endif

@@ -1,5 +1,7 @@
 #include "ProgramSettings.h"
 
+#include "Platform/PlatformFolders.h"
+
 namespace
 {
 // One object for the life of the process: Set overwrites it in place, so
@@ -9,11 +11,7 @@ ProgramSettings& Current()
     static ProgramSettings settings = []
     {
         ProgramSettings server;
-#ifdef _WIN32
-        server.programFolder = "\\VornWorks\\Zentrofa\\Server\\";
-#else
-        server.programFolder = "/VornWorks/Zentrofa/Server/";
-#endif
+        server.programFolder = ProgramSettings::ProgramFolder("Server");
         server.perComponentClientID = true;
         server.handleClientPacket = nullptr;
         return server;
@@ -21,6 +19,12 @@ ProgramSettings& Current()
     return settings;
 }
 } // namespace
+
+std::string ProgramSettings::ProgramFolder(const std::string& program)
+{
+    const std::string separator(1, Platform::kPathSeparator);
+    return separator + "VornWorks" + separator + "Zentrofa" + separator + program + separator;
+}
 
 void ProgramSettings::Set(const ProgramSettings& settings)
 {

@@ -48,6 +48,10 @@ struct ProgramSettings
     // The client shows its connection menu before the game.
     bool showMenu = false;
 
+    // The folder of the named program ("Client" or "Server") below the local
+    // application-data folder, with the system's separators.
+    static std::string ProgramFolder(const std::string& program);
+
     static void Set(const ProgramSettings& settings);
     static const ProgramSettings& Get();
 };

@@ -1,5 +1,7 @@
 #include "Timer.h"
 
+#include "Platform/PlatformClock.h"
+
 #include <ctime>
 #include <iomanip>
 #include <iostream>
@@ -114,11 +116,7 @@ std::string Timer::TimePointToString(TimePoint timePoint)
             .count());
 
     std::tm localTime{};
-#ifdef _WIN32
-    localtime_s(&localTime, &timeT);
-#else
-    localtime_r(&timeT, &localTime);
-#endif
+    Platform::ToLocalTime(timeT, localTime);
 
     std::ostringstream oss;
     oss << std::put_time(&localTime, "%Y-%m-%d %H:%M:%S");

@@ -15,4 +15,7 @@ bool IsKeyDown(std::uint8_t virtualKey);
 
 // An empty source restores the system one.
 void SetKeyStateSource(KeyStateSource source);
+
+// The system's own answer, whatever source is set; each system has one.
+bool SystemKeyDown(std::uint8_t virtualKey);
 } // namespace Platform

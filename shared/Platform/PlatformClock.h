@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 // The millisecond system timer the frame pacing reads. Tests replace it with a
@@ -14,4 +15,11 @@ std::uint32_t GetMilliseconds();
 
 // An empty clock restores the system one. Not thread-safe: set it before use.
 void SetMillisecondClock(MillisecondClock clock);
+
+// The system's own timer, whatever clock is set; each system has one.
+std::uint32_t SystemMilliseconds();
+
+// The calendar time of the local time zone; false when the system has none
+// for that time.
+bool ToLocalTime(std::time_t time, std::tm& local);
 } // namespace Platform

@@ -6,16 +6,9 @@
 
 #include <array>
 #include <chrono>
-#include <utility>
 
 namespace
 {
-Platform::KeyStateSource& ReplacedSource()
-{
-    static Platform::KeyStateSource source;
-    return source;
-}
-
 using sf::Keyboard;
 using sf::Mouse;
 
@@ -180,17 +173,8 @@ private:
 };
 } // namespace
 
-bool Platform::IsKeyDown(std::uint8_t virtualKey)
+bool Platform::SystemKeyDown(std::uint8_t virtualKey)
 {
-    if (ReplacedSource())
-    {
-        return ReplacedSource()(virtualKey);
-    }
     static KeySnapshot snapshot;
     return snapshot.IsDown(virtualKey);
-}
-
-void Platform::SetKeyStateSource(KeyStateSource source)
-{
-    ReplacedSource() = std::move(source);
 }

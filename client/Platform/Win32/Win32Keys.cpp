@@ -2,27 +2,9 @@
 
 #include <windows.h>
 
-#include <utility>
-
-namespace
+bool Platform::SystemKeyDown(std::uint8_t virtualKey)
 {
-Platform::KeyStateSource& ReplacedSource()
-{
-    static Platform::KeyStateSource source;
-    return source;
-}
-} // namespace
-
-bool Platform::IsKeyDown(std::uint8_t virtualKey)
-{
-    if (ReplacedSource())
-    {
-        return ReplacedSource()(virtualKey);
-    }
+    // The high bit is the key's state now; the low bit (pressed since the
+    // last call, in any program) is not to be relied on.
     return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
-}
-
-void Platform::SetKeyStateSource(KeyStateSource source)
-{
-    ReplacedSource() = std::move(source);
 }

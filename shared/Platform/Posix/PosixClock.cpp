@@ -2,23 +2,8 @@
 
 #include <time.h>
 
-#include <utility>
-
-namespace
+std::uint32_t Platform::SystemMilliseconds()
 {
-Platform::MillisecondClock& ReplacedClock()
-{
-    static Platform::MillisecondClock clock;
-    return clock;
-}
-} // namespace
-
-std::uint32_t Platform::GetMilliseconds()
-{
-    if (ReplacedClock())
-    {
-        return ReplacedClock()();
-    }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     // Truncation to 32 bits is intended: callers take unsigned differences.
@@ -27,7 +12,7 @@ std::uint32_t Platform::GetMilliseconds()
     return static_cast<std::uint32_t>(milliseconds);
 }
 
-void Platform::SetMillisecondClock(MillisecondClock clock)
+bool Platform::ToLocalTime(std::time_t time, std::tm& local)
 {
-    ReplacedClock() = std::move(clock);
+    return localtime_r(&time, &local) != nullptr;
 }

@@ -5,27 +5,13 @@
 
 #include <timeapi.h>
 
-#include <utility>
-
-namespace
+std::uint32_t Platform::SystemMilliseconds()
 {
-Platform::MillisecondClock& ReplacedClock()
-{
-    static Platform::MillisecondClock clock;
-    return clock;
-}
-} // namespace
-
-std::uint32_t Platform::GetMilliseconds()
-{
-    if (ReplacedClock())
-    {
-        return ReplacedClock()();
-    }
     return static_cast<std::uint32_t>(timeGetTime());
 }
 
-void Platform::SetMillisecondClock(MillisecondClock clock)
+bool Platform::ToLocalTime(std::time_t time, std::tm& local)
 {
-    ReplacedClock() = std::move(clock);
+    // The C runtime's reentrant form; its arguments are the other way round.
+    return localtime_s(&local, &time) == 0;
 }

@@ -1,23 +1,59 @@
 #include "Platform/PlatformSocket.h"
 
-#include <mstcpip.h>
+// The Winsock headers must come before the ones that build on them.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <atomic>
+#include <mswsock.h>
+
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace
 {
-std::atomic<int> startupReferences{0};
+// Winsock keeps its own count of start-ups, but each WSAStartup and
+// WSACleanup pair is far dearer than the counter the POSIX side keeps (under
+// wine it costs more than the datagram it was made for). The library is
+// started once for the first user and cleaned up after the last one.
+std::mutex startupMutex;
+int startupReferences = 0;
 
-// Where the last datagram that found a closed port went: Windows names it as
-// the source of the receive that fails with WSAECONNRESET. Kept per thread,
-// as the receive that saw it is the one to ask.
-thread_local bool hasUnreachable = false;
-thread_local Platform::SocketAddress unreachable{};
+std::mutex socketsMutex;
+// Where datagrams sent from a socket found a closed port, by socket: Windows
+// names that address as the source of the receive that fails with
+// WSAECONNRESET, and the report is read later by SocketTakeUnreachable.
+std::map<Platform::SocketHandle, std::vector<Platform::SocketAddress>> unreachableBySocket;
+// Sockets that SocketShutdown has already closed to wake their reader: the
+// owner's SocketClose that follows must not close the handle a second time.
+std::set<Platform::SocketHandle> closedForWaking;
+// A closed port is rarely reported more than a few times between two looks;
+// the rest of a burst says nothing new.
+constexpr std::size_t kUnreachableKept = 64;
+
+// Winsock's last error is the thread's GetLastError, which the console and
+// file writes in between may reset before the caller reads it: a failed call
+// here keeps its own copy.
+thread_local int lastError = 0;
+
+bool Kept(bool succeeded)
+{
+    if (!succeeded)
+    {
+        lastError = WSAGetLastError();
+    }
+    return succeeded;
+}
+
+void SetConnectionResetReports(SOCKET socket, BOOL enable)
+{
+    DWORD returned = 0;
+    WSAIoctl(socket, SIO_UDP_CONNRESET, &enable, sizeof(enable), nullptr, 0, &returned, nullptr,
+             nullptr);
+}
 
 // INVALID_SOCKET is ~0; handles are shifted by one so that 0 means none.
 SOCKET ToSystemSocket(Platform::SocketHandle socket)
@@ -49,66 +85,102 @@ Platform::SocketAddress FromSystem(const sockaddr_in& system)
 
 int Platform::SocketStartup()
 {
-    WSADATA data{};
-    const int result = WSAStartup(MAKEWORD(2, 2), &data);
-    if (result == 0)
+    const std::lock_guard<std::mutex> lock(startupMutex);
+    if (startupReferences == 0)
     {
-        ++startupReferences;
+        WSADATA data{};
+        const int result = WSAStartup(MAKEWORD(2, 2), &data);
+        if (result != 0)
+        {
+            return result;
+        }
     }
-    return result;
+    ++startupReferences;
+    return 0;
 }
 
 void Platform::SocketCleanup()
 {
-    if (startupReferences.load() > 0)
+    const std::lock_guard<std::mutex> lock(startupMutex);
+    if (startupReferences > 0 && --startupReferences == 0)
     {
-        --startupReferences;
         WSACleanup();
     }
 }
 
 int Platform::SocketStartupReferences()
 {
-    return startupReferences.load();
+    const std::lock_guard<std::mutex> lock(startupMutex);
+    return startupReferences;
 }
 
 int Platform::SocketLastError()
 {
-    return WSAGetLastError();
+    return lastError;
 }
 
 Platform::SocketHandle Platform::SocketOpen(SocketKind kind)
 {
-    return ToHandle(kind == SocketKind::Datagram ? ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)
-                                                 : ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (kind == SocketKind::Stream)
+    {
+        const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        Kept(socket != INVALID_SOCKET);
+        return ToHandle(socket);
+    }
+    const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (Kept(socket != INVALID_SOCKET))
+    {
+        // Windows fails the next receive of a datagram socket whose earlier
+        // datagram found a closed port; POSIX says nothing unless asked. Only
+        // sockets that ask (SocketReportUnreachable) hear of it here too.
+        SetConnectionResetReports(socket, FALSE);
+    }
+    return ToHandle(socket);
 }
 
 void Platform::SocketClose(SocketHandle socket)
 {
-    if (socket != kNoSocket)
+    if (socket == kNoSocket)
     {
-        closesocket(ToSystemSocket(socket));
+        return;
     }
+    {
+        const std::lock_guard<std::mutex> lock(socketsMutex);
+        unreachableBySocket.erase(socket);
+        if (closedForWaking.erase(socket) != 0)
+        {
+            return;
+        }
+    }
+    closesocket(ToSystemSocket(socket));
 }
 
 void Platform::SocketShutdown(SocketHandle socket)
 {
-    if (socket != kNoSocket)
+    if (socket == kNoSocket)
     {
-        shutdown(ToSystemSocket(socket), SD_BOTH);
+        return;
+    }
+    // Windows does not promise that shutdown wakes a blocked recvfrom on a
+    // datagram socket, nor a blocked accept; closing the socket does both.
+    // The owner's SocketClose then only forgets the handle.
+    const std::lock_guard<std::mutex> lock(socketsMutex);
+    if (closedForWaking.insert(socket).second)
+    {
+        closesocket(ToSystemSocket(socket));
     }
 }
 
 bool Platform::SocketBind(SocketHandle socket, const SocketAddress& address)
 {
     const sockaddr_in system = ToSystem(address);
-    return ::bind(ToSystemSocket(socket), reinterpret_cast<const sockaddr*>(&system),
-                  sizeof(system)) != SOCKET_ERROR;
+    return Kept(::bind(ToSystemSocket(socket), reinterpret_cast<const sockaddr*>(&system),
+                       sizeof(system)) != SOCKET_ERROR);
 }
 
 bool Platform::SocketListen(SocketHandle socket)
 {
-    return ::listen(ToSystemSocket(socket), SOMAXCONN) != SOCKET_ERROR;
+    return Kept(::listen(ToSystemSocket(socket), SOMAXCONN) != SOCKET_ERROR);
 }
 
 Platform::SocketHandle Platform::SocketAccept(SocketHandle socket, SocketAddress* from)
@@ -117,7 +189,7 @@ Platform::SocketHandle Platform::SocketAccept(SocketHandle socket, SocketAddress
     int length = sizeof(system);
     const SOCKET accepted =
         ::accept(ToSystemSocket(socket), reinterpret_cast<sockaddr*>(&system), &length);
-    if (accepted != INVALID_SOCKET && from != nullptr)
+    if (Kept(accepted != INVALID_SOCKET) && from != nullptr)
     {
         *from = FromSystem(system);
     }
@@ -127,8 +199,8 @@ Platform::SocketHandle Platform::SocketAccept(SocketHandle socket, SocketAddress
 bool Platform::SocketConnect(SocketHandle socket, const SocketAddress& address)
 {
     const sockaddr_in system = ToSystem(address);
-    return ::connect(ToSystemSocket(socket), reinterpret_cast<const sockaddr*>(&system),
-                     sizeof(system)) != SOCKET_ERROR;
+    return Kept(::connect(ToSystemSocket(socket), reinterpret_cast<const sockaddr*>(&system),
+                          sizeof(system)) != SOCKET_ERROR);
 }
 
 int Platform::SocketSendTo(SocketHandle socket, const void* data, int length,
@@ -137,7 +209,7 @@ int Platform::SocketSendTo(SocketHandle socket, const void* data, int length,
     const sockaddr_in system = ToSystem(to);
     const int sent = ::sendto(ToSystemSocket(socket), static_cast<const char*>(data), length, 0,
                               reinterpret_cast<const sockaddr*>(&system), sizeof(system));
-    return sent == SOCKET_ERROR ? -1 : sent;
+    return Kept(sent != SOCKET_ERROR) ? sent : -1;
 }
 
 int Platform::SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity,
@@ -145,26 +217,42 @@ int Platform::SocketReceiveFrom(SocketHandle socket, void* buffer, int capacity,
 {
     sockaddr_in system{};
     int length = sizeof(system);
-    const int received = ::recvfrom(ToSystemSocket(socket), static_cast<char*>(buffer), capacity, 0,
-                                    reinterpret_cast<sockaddr*>(&system), &length);
-    if (received != SOCKET_ERROR && from != nullptr)
+    int received = ::recvfrom(ToSystemSocket(socket), static_cast<char*>(buffer), capacity, 0,
+                              reinterpret_cast<sockaddr*>(&system), &length);
+    // A datagram longer than the buffer fails here with its first bytes
+    // delivered and the rest dropped; POSIX delivers the same bytes without
+    // an error, which is what callers are promised.
+    if (received == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE)
     {
-        *from = FromSystem(system);
+        received = capacity;
     }
-    if (received == SOCKET_ERROR && WSAGetLastError() == WSAECONNRESET)
+    if (received != SOCKET_ERROR)
     {
-        unreachable = FromSystem(system);
-        hasUnreachable = true;
+        if (from != nullptr)
+        {
+            *from = FromSystem(system);
+        }
+        return received;
     }
-    return received == SOCKET_ERROR ? -1 : received;
+    Kept(false);
+    if (lastError == WSAECONNRESET && system.sin_port != 0)
+    {
+        const std::lock_guard<std::mutex> lock(socketsMutex);
+        std::vector<SocketAddress>& reports = unreachableBySocket[socket];
+        if (reports.size() < kUnreachableKept)
+        {
+            reports.push_back(FromSystem(system));
+        }
+    }
+    return -1;
 }
 
 bool Platform::SocketLocalAddress(SocketHandle socket, SocketAddress* address)
 {
     sockaddr_in system{};
     int length = sizeof(system);
-    if (::getsockname(ToSystemSocket(socket), reinterpret_cast<sockaddr*>(&system), &length) ==
-        SOCKET_ERROR)
+    if (!Kept(::getsockname(ToSystemSocket(socket), reinterpret_cast<sockaddr*>(&system),
+                            &length) != SOCKET_ERROR))
     {
         return false;
     }
@@ -184,7 +272,7 @@ int Platform::SocketWaitReadable(const SocketHandle* sockets, bool* readable, in
         entry.revents = 0;
     }
     const int ready = WSAPoll(entries.data(), static_cast<ULONG>(count), timeoutMilliseconds);
-    if (ready == SOCKET_ERROR)
+    if (!Kept(ready != SOCKET_ERROR))
     {
         return -1;
     }
@@ -200,8 +288,9 @@ int Platform::SocketWaitReadable(const SocketHandle* sockets, bool* readable, in
 bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
 {
     const DWORD timeout = static_cast<DWORD>(milliseconds);
-    return ::setsockopt(ToSystemSocket(socket), SOL_SOCKET, SO_RCVTIMEO,
-                        reinterpret_cast<const char*>(&timeout), sizeof(timeout)) != SOCKET_ERROR;
+    return Kept(::setsockopt(ToSystemSocket(socket), SOL_SOCKET, SO_RCVTIMEO,
+                             reinterpret_cast<const char*>(&timeout),
+                             sizeof(timeout)) != SOCKET_ERROR);
 }
 
 bool Platform::SocketErrorIsTimeout(int code)
@@ -211,12 +300,10 @@ bool Platform::SocketErrorIsTimeout(int code)
 
 bool Platform::SocketReportUnreachable(SocketHandle socket)
 {
-    // On by default for datagram sockets; asked for all the same, as the
-    // server relies on it.
     BOOL enable = TRUE;
     DWORD returned = 0;
-    return WSAIoctl(ToSystemSocket(socket), SIO_UDP_CONNRESET, &enable, sizeof(enable), nullptr, 0,
-                    &returned, nullptr, nullptr) != SOCKET_ERROR;
+    return Kept(WSAIoctl(ToSystemSocket(socket), SIO_UDP_CONNRESET, &enable, sizeof(enable),
+                         nullptr, 0, &returned, nullptr, nullptr) != SOCKET_ERROR);
 }
 
 bool Platform::SocketErrorIsUnreachable(int code)
@@ -226,13 +313,14 @@ bool Platform::SocketErrorIsUnreachable(int code)
 
 bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
 {
-    (void)socket;
-    if (!hasUnreachable)
+    const std::lock_guard<std::mutex> lock(socketsMutex);
+    const auto found = unreachableBySocket.find(socket);
+    if (found == unreachableBySocket.end() || found->second.empty())
     {
         return false;
     }
-    hasUnreachable = false;
-    *peer = unreachable;
+    *peer = found->second.front();
+    found->second.erase(found->second.begin());
     return true;
 }
 
@@ -240,6 +328,7 @@ int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
 {
     in_addr parsed{};
     const int result = inet_pton(AF_INET, text, &parsed);
+    Kept(result != -1);
     if (result == 1)
     {
         *address = parsed.s_addr;

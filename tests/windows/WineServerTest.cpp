@@ -1,0 +1,308 @@
+// Server.exe, the Windows build of the relay, run under wine with no display
+// in a wine prefix of its own, spoken to over UDP on 127.0.0.1:15000. What
+// only the Windows side does shows here: Winsock, the C runtime's text mode,
+// the known-folder lookup and the graphical entry point.
+#include "Packet.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
+#include "TextSearch.h"
+#include "UdpTestSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Wine sets up a fresh prefix on its first start, which takes a while on a
+// busy machine; every wait is generous and asserts an outcome.
+constexpr int kStartTimeout = 120000;
+constexpr int kTimeout = 20000;
+constexpr int kGreetingInterval = 500;
+const std::string kPositionText = "Player position update";
+const std::string kLogReceivedLine =
+    "NetworkingComponent(): Message of size 1056 bytes received. \n";
+const std::string kCorruptedSentence =
+    "NetworkingComponent(): [CORRUPTED] The packet received generate a wrong checksum.";
+
+// What the C runtime's text mode makes of a text: every line feed written
+// as a carriage return and a line feed.
+std::string WithWindowsLineEnds(const std::string& text)
+{
+    std::string converted;
+    for (const char character : text)
+    {
+        if (character == '\n')
+        {
+            converted += '\r';
+        }
+        converted += character;
+    }
+    return converted;
+}
+
+// Line feeds that text mode did not turn into a carriage return and a line
+// feed.
+int BareLineFeeds(const std::string& text)
+{
+    return CountOf(text, "\n") - CountOf(text, "\r\n");
+}
+
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+    {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::is_regular_file(candidate, error))
+        {
+            return candidate.string();
+        }
+    }
+    return std::string();
+}
+
+std::string Bytes(const Packet& packet)
+{
+    return std::string(reinterpret_cast<const char*>(packet.Bytes()), Packet::kWireSize);
+}
+
+class WineServerTest : public ::testing::Test
+{
+protected:
+    // One prefix for the whole program: making one costs far more than the
+    // cases themselves.
+    static void SetUpTestSuite()
+    {
+        // Headless: with no display wine opens no window, not even for the
+        // console the program allocates.
+        const char* display = std::getenv("DISPLAY");
+        savedDisplay = std::make_unique<std::string>(display != nullptr ? display : "");
+        unsetenv("DISPLAY");
+        prefix = std::make_unique<TempDirectory>();
+        wine = FindOnPath("wine");
+        wineserver = FindOnPath("wineserver");
+    }
+
+    static void TearDownTestSuite()
+    {
+        // The prefix may go only once wine's server has let go of it.
+        if (!wineserver.empty())
+        {
+            TestProcess waiting;
+            if (waiting.Start(wineserver, {"-w"}, Environment(), prefix->Path() + "/wineserver.out",
+                              prefix->Path() + "/wineserver.err"))
+            {
+                EXPECT_EQ(waiting.WaitForExit(kTimeout), 0);
+            }
+        }
+        prefix.reset();
+        if (!savedDisplay->empty())
+        {
+            setenv("DISPLAY", savedDisplay->c_str(), 1);
+        }
+    }
+
+    void SetUp() override
+    {
+        // Missing tools fail the test: a run meant to try the Windows build
+        // must not pass without having tried it.
+        ASSERT_FALSE(wine.empty()) << "wine is not installed (scripts/install-deps.sh)";
+        ASSERT_FALSE(wineserver.empty()) << "wineserver is not installed";
+        ASSERT_TRUE(std::filesystem::is_regular_file(ZENTROFA_WINDOWS_SERVER_PATH))
+            << ZENTROFA_WINDOWS_SERVER_PATH << " is missing: cmake --build --preset windows";
+    }
+
+    static std::map<std::string, std::string> Environment()
+    {
+        return {{"WINEPREFIX", prefix->Path() + "/prefix"},
+                {"WINEDEBUG", "-all"},
+                // No Mono or Gecko to offer installing: the server needs neither.
+                {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    }
+
+    bool StartServer(TestProcess& process, const std::string& name,
+                     const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> arguments{ZENTROFA_WINDOWS_SERVER_PATH};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return process.Start(wine, arguments, Environment(), OutPath(name), ErrPath(name));
+    }
+
+    std::string OutPath(const std::string& name) const
+    {
+        return prefix->Path() + "/" + name + ".out";
+    }
+    std::string ErrPath(const std::string& name) const
+    {
+        return prefix->Path() + "/" + name + ".err";
+    }
+
+    // Every account of the prefix is looked at: wine names it after the user
+    // running it.
+    static std::string LogPath()
+    {
+        const std::filesystem::path users =
+            std::filesystem::path(prefix->Path()) / "prefix" / "drive_c" / "users";
+        std::error_code error;
+        for (const auto& user : std::filesystem::directory_iterator(users, error))
+        {
+            const std::filesystem::path log = user.path() / "AppData" / "Local" / "VornWorks" /
+                                              "Zentrofa" / "Server" / "ThreadsLogs" /
+                                              "Thread_0.logs";
+            if (std::filesystem::is_regular_file(log, error))
+            {
+                return log.string();
+            }
+        }
+        return std::string();
+    }
+
+    // Greets until answered: datagrams that arrive before the bind are lost,
+    // and wine's start takes a while. Returns the first answer.
+    static bool GreetUntilAnswered(UdpTestSocket& socket, const Packet& hello, Packet& answer)
+    {
+        return WaitUntil(
+            [&]
+            {
+                return socket.SendPacket(hello, LoopbackAddress(15000)) &&
+                       socket.ReceivePacket(answer, kGreetingInterval);
+            },
+            kStartTimeout);
+    }
+
+    static std::unique_ptr<TempDirectory> prefix;
+    static std::unique_ptr<std::string> savedDisplay;
+    static std::string wine;
+    static std::string wineserver;
+};
+
+std::unique_ptr<TempDirectory> WineServerTest::prefix;
+std::unique_ptr<std::string> WineServerTest::savedDisplay;
+std::string WineServerTest::wine;
+std::string WineServerTest::wineserver;
+} // namespace
+
+TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
+{
+    TestProcess server;
+    ASSERT_TRUE(StartServer(server, "server"));
+    const Platform::SocketAddress target = LoopbackAddress(15000);
+    const std::uint64_t id = 0xA1;
+
+    UdpTestSocket client;
+    const Packet hello = MakeSentPacket(id, MessageType::Hello, "hello", 1);
+    Packet relayed;
+    Packet welcome;
+    ASSERT_TRUE(GreetUntilAnswered(client, hello, relayed)) << ReadWholeFile(ErrPath("server"));
+    ASSERT_TRUE(client.ReceivePacket(welcome, kTimeout));
+    const std::uint32_t entity = welcome.GetBody().entityID;
+    // The server's first two sends, byte for byte: its own counter, the
+    // sender's id and the new entity in the relay, its id 0 in the welcome.
+    EXPECT_EQ(Bytes(relayed),
+              Bytes(MakeSentPacket(id, MessageType::Hello, "hello", 1, entity, id)));
+    EXPECT_EQ(Bytes(welcome), Bytes(MakeSentPacket(0, MessageType::Welcome, "welcome", 2, entity)));
+
+    const Packet position = MakeSentPacket(id, MessageType::PlayerPosition, kPositionText.c_str(),
+                                           2, entity, id, 12.5f, -3.25f);
+    Packet corrupted = position;
+    corrupted.Bytes()[Packet::kWireSize - 1] ^= 0x40;
+    const Packet later = MakeSentPacket(id, MessageType::PlayerPosition, kPositionText.c_str(), 3,
+                                        entity, id, 13.5f, -3.25f);
+    ASSERT_TRUE(client.SendPacket(position, target));
+    ASSERT_TRUE(client.SendPacket(corrupted, target));
+    ASSERT_TRUE(client.SendPacket(later, target));
+    Packet first;
+    Packet second;
+    ASSERT_TRUE(client.ReceivePacket(first, kTimeout));
+    ASSERT_TRUE(client.ReceivePacket(second, kTimeout));
+    // The corrupted one between them was dropped: the numbers follow on.
+    EXPECT_EQ(Bytes(first),
+              Bytes(MakeSentPacket(id, MessageType::PlayerPosition, kPositionText.c_str(), 3,
+                                   entity, id, 12.5f, -3.25f)));
+    EXPECT_EQ(Bytes(second),
+              Bytes(MakeSentPacket(id, MessageType::PlayerPosition, kPositionText.c_str(), 4,
+                                   entity, id, 13.5f, -3.25f)));
+
+    // A datagram longer than the server's buffer is cut to it, as on POSIX,
+    // not refused: the packet at its start is a newcomer's greeting.
+    UdpTestSocket newcomer;
+    const Packet longHello = MakeSentPacket(0xB2, MessageType::Hello, "hello", 1);
+    std::vector<unsigned char> longDatagram(2000, 0x7e);
+    std::copy(longHello.Bytes(), longHello.Bytes() + Packet::kWireSize, longDatagram.begin());
+    ASSERT_TRUE(
+        newcomer.SendBytes(longDatagram.data(), static_cast<int>(longDatagram.size()), target));
+    Packet answer;
+    bool welcomed = false;
+    while (!welcomed && newcomer.ReceivePacket(answer, kTimeout))
+    {
+        welcomed = answer.GetHeader().messageType == MessageType::Welcome;
+    }
+    EXPECT_TRUE(welcomed) << ReadWholeFile(OutPath("server"));
+
+    const std::string logPath = LogPath();
+    ASSERT_FALSE(logPath.empty());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CountOf(ReadWholeFile(logPath), WithWindowsLineEnds(kLogReceivedLine)) >= 5; },
+        kTimeout));
+    const std::string log = ReadWholeFile(logPath);
+    EXPECT_EQ(log.rfind(WithWindowsLineEnds(Banner(0)), 0), 0u) << log;
+    for (const std::string& piece :
+         {kLogReceivedLine + Dump(hello) + "NetworkingComponentServer(): Client connected. \n",
+          kLogReceivedLine + Dump(position), kLogReceivedLine + kCorruptedSentence + " \n",
+          kLogReceivedLine + Dump(later)})
+    {
+        EXPECT_NE(log.find(WithWindowsLineEnds(piece)), std::string::npos) << piece << log;
+    }
+    EXPECT_EQ(BareLineFeeds(log), 0);
+
+    // The console lines, with the Windows paths of the log.
+    const std::string out = ReadWholeFile(OutPath("server"));
+    EXPECT_NE(out.find("NetworkingComponent(): Successfully bound on port: 15000\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\\AppData\\Local\\VornWorks\\Zentrofa\\Server\\ThreadsLogs\\Thread_0.logs"
+                       "\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(BareLineFeeds(out), 0);
+
+    // A second server cannot bind the same port: it says why on the error
+    // stream it was started with, and ends with a failure.
+    TestProcess secondServer;
+    ASSERT_TRUE(StartServer(secondServer, "second"));
+    EXPECT_EQ(secondServer.WaitForExit(kStartTimeout), 1);
+    EXPECT_EQ(ReadWholeFile(ErrPath("second")),
+              "NetworkingComponent(): Binding error - Code: 10048\r\n");
+    EXPECT_TRUE(server.IsRunning());
+    EXPECT_NE(server.Stop(), -1);
+}
+
+TEST_F(WineServerTest, OptionsAreAnsweredOnTheStreamsItWasStartedWith)
+{
+    TestProcess help;
+    ASSERT_TRUE(StartServer(help, "help", {"--help"}));
+    EXPECT_EQ(help.WaitForExit(kStartTimeout), 0);
+    const std::string usage = ReadWholeFile(OutPath("help"));
+    EXPECT_EQ(usage.rfind("Usage: Server [options]\r\n", 0), 0u) << usage;
+    EXPECT_EQ(BareLineFeeds(usage), 0);
+
+    // Read from the wide command line: a word outside any ANSI code page
+    // comes back whole in the complaint.
+    TestProcess wrong;
+    ASSERT_TRUE(StartServer(wrong, "wrong", {"--bind", "ŝerv☃"}));
+    EXPECT_EQ(wrong.WaitForExit(kStartTimeout), 2);
+    const std::string complaint = ReadWholeFile(ErrPath("wrong"));
+    EXPECT_NE(complaint.find("ŝerv☃"), std::string::npos) << complaint;
+    EXPECT_EQ(CountOf(complaint, "\r\n"), 1) << complaint;
+    EXPECT_EQ(ReadWholeFile(OutPath("wrong")), "");
+}
