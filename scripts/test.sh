@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
+bash scripts/check-platform.sh
 
 # The compiler cache lives outside the clone, so that a fresh clone on the same
 # machine (CI's) compiles only what changed; paths are taken relative to the
@@ -40,6 +41,13 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   cmake --build --preset windows -j "$jobs"
   # The windows tests fail, rather than skip, without wine or Server.exe.
   ctest --preset wine --timeout 300
+  # The Windows zip holds Server.exe.
+  rm -rf build/windows/packages
+  (cd build/windows && cpack -G ZIP -B packages > /dev/null)
+  zip_file=(build/windows/packages/*.zip)
+  listing="$(cmake -E tar tf "${zip_file[0]}")"
+  grep -qx 'Server.exe' <<< "$listing"
+  echo "checked $(basename "${zip_file[0]}"): Server.exe"
   echo "windows stage: $(($(date +%s) - windows_start)) s"
 fi
 
@@ -68,4 +76,23 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   # not judged here (docs/PERFORMANCE.md has the full run).
   build/release/bench/RelayLoadBench --smoke
   echo "ran RelayLoadBench --smoke"
+
+  # The Debian package, unpacked where nothing is installed: its own Server
+  # answers --help, and it names what it needs.
+  echo "=== release: Debian package ==="
+  rm -rf build/release/packages
+  (cd build/release && cpack -G DEB -B packages > /dev/null)
+  package=(build/release/packages/*.deb)
+  unpacked="$(mktemp -d)"
+  trap 'rm -rf "$unpacked"' EXIT
+  dpkg-deb -x "${package[0]}" "$unpacked"
+  usage="$("$unpacked/usr/bin/Server" --help)"
+  grep -qx 'Usage: Server \[options\]' <<< "$usage"
+  test -x "$unpacked/usr/bin/ArenaClient"
+  grep -qx 'Exec=ArenaClient --menu' "$unpacked/usr/share/applications/zentrofa.desktop"
+  depends="$(dpkg-deb -f "${package[0]}" Depends)"
+  for needed in libsfml-graphics2.5 libsfml-window2.5 libsfml-system2.5 fonts-liberation2; do
+    [[ "$depends" == *"$needed"* ]] || { echo "the package does not depend on $needed" >&2; exit 1; }
+  done
+  echo "checked $(basename "${package[0]}"): Server --help, ArenaClient, desktop entry, dependencies"
 fi
