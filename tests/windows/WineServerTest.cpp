@@ -31,6 +31,9 @@ const std::string kLogReceivedLine =
     "NetworkingComponent(): Message of size 1056 bytes received. \n";
 const std::string kCorruptedSentence =
     "NetworkingComponent(): [CORRUPTED] The packet received generate a wrong checksum.";
+// Wine names the account, and so its folders, after the user: a name outside
+// ASCII shows the known-folder lookup's conversion to UTF-8.
+const std::string kAccount = "Zoë";
 
 // What the C runtime's text mode makes of a text: every line feed written
 // as a carriage return and a line feed.
@@ -126,6 +129,8 @@ protected:
     {
         return {{"WINEPREFIX", prefix->Path() + "/prefix"},
                 {"WINEDEBUG", "-all"},
+                {"USER", kAccount},
+                {"LOGNAME", kAccount},
                 // No Mono or Gecko to offer installing: the server needs neither.
                 {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
     }
@@ -147,24 +152,10 @@ protected:
         return prefix->Path() + "/" + name + ".err";
     }
 
-    // Every account of the prefix is looked at: wine names it after the user
-    // running it.
     static std::string LogPath()
     {
-        const std::filesystem::path users =
-            std::filesystem::path(prefix->Path()) / "prefix" / "drive_c" / "users";
-        std::error_code error;
-        for (const auto& user : std::filesystem::directory_iterator(users, error))
-        {
-            const std::filesystem::path log = user.path() / "AppData" / "Local" / "VornWorks" /
-                                              "Zentrofa" / "Server" / "ThreadsLogs" /
-                                              "Thread_0.logs";
-            if (std::filesystem::is_regular_file(log, error))
-            {
-                return log.string();
-            }
-        }
-        return std::string();
+        return prefix->Path() + "/prefix/drive_c/users/" + kAccount +
+               "/AppData/Local/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
     }
 
     // Greets until answered: datagrams that arrive before the bind are lost,
@@ -250,7 +241,6 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     EXPECT_TRUE(welcomed) << ReadWholeFile(OutPath("server"));
 
     const std::string logPath = LogPath();
-    ASSERT_FALSE(logPath.empty());
     ASSERT_TRUE(WaitUntil(
         [&] { return CountOf(ReadWholeFile(logPath), WithWindowsLineEnds(kLogReceivedLine)) >= 5; },
         kTimeout));
@@ -265,14 +255,15 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     }
     EXPECT_EQ(BareLineFeeds(log), 0);
 
-    // The console lines, with the Windows paths of the log.
+    // The console lines, with the Windows path of the log in UTF-8.
     const std::string out = ReadWholeFile(OutPath("server"));
     EXPECT_NE(out.find("NetworkingComponent(): Successfully bound on port: 15000\r\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("\\AppData\\Local\\VornWorks\\Zentrofa\\Server\\ThreadsLogs\\Thread_0.logs"
-                       "\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("LogsManager(): Target file location is: C:\\users\\" + kAccount +
+                 "\\AppData\\Local\\VornWorks\\Zentrofa\\Server\\ThreadsLogs\\Thread_0.logs\r\n"),
+        std::string::npos)
         << out;
     EXPECT_EQ(BareLineFeeds(out), 0);
 
