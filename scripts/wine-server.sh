@@ -23,6 +23,7 @@ export WINEPREFIX="${WINEPREFIX:-$HOME/.cache/zentrofa-wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-# Line by line, so that a reader waiting for a line sees it at once.
-exec > >(sed -u 's/\r$//') 2> >(sed -u 's/\r$//' >&2)
+# Line by line, so that a reader waiting for a line sees it at once; read
+# in blocks, so that a busy console costs little beside the server.
+exec > >(stdbuf -oL tr -d '\r') 2> >(stdbuf -oL tr -d '\r' >&2)
 exec wine "$server" "$@"
