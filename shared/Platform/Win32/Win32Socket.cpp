@@ -16,8 +16,8 @@
 namespace
 {
 // Winsock keeps its own count of start-ups, but each WSAStartup and
-// WSACleanup pair is far dearer than the counter the POSIX side keeps (under
-// wine it costs more than the datagram it was made for). The library is
+// WSACleanup pair does real work where the POSIX side only counts, and the
+// client's position reports each take and release a reference. The library is
 // started once for the first user and cleaned up after the last one.
 std::mutex startupMutex;
 int startupReferences = 0;
@@ -48,11 +48,11 @@ bool Kept(bool succeeded)
     return succeeded;
 }
 
-void SetConnectionResetReports(SOCKET socket, BOOL enable)
+bool SetConnectionResetReports(SOCKET socket, BOOL enable)
 {
     DWORD returned = 0;
-    WSAIoctl(socket, SIO_UDP_CONNRESET, &enable, sizeof(enable), nullptr, 0, &returned, nullptr,
-             nullptr);
+    return Kept(WSAIoctl(socket, SIO_UDP_CONNRESET, &enable, sizeof(enable), nullptr, 0, &returned,
+                         nullptr, nullptr) != SOCKET_ERROR);
 }
 
 // INVALID_SOCKET is ~0; handles are shifted by one so that 0 means none.
@@ -300,10 +300,7 @@ bool Platform::SocketErrorIsTimeout(int code)
 
 bool Platform::SocketReportUnreachable(SocketHandle socket)
 {
-    BOOL enable = TRUE;
-    DWORD returned = 0;
-    return Kept(WSAIoctl(ToSystemSocket(socket), SIO_UDP_CONNRESET, &enable, sizeof(enable),
-                         nullptr, 0, &returned, nullptr, nullptr) != SOCKET_ERROR);
+    return SetConnectionResetReports(ToSystemSocket(socket), TRUE);
 }
 
 bool Platform::SocketErrorIsUnreachable(int code)
