@@ -18,6 +18,7 @@
 #include "CenterAnchor.h"
 #include "ClientPacketHandler.h"
 #include "GameObject.h"
+#include "LogsManager.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
 #include "NetworkingComponentClient.h"
@@ -29,6 +30,7 @@
 #include "ProgramSettings.h"
 #include "ReportOrder.h"
 #include "ScratchFolder.h"
+#include "ThreadStruct.h"
 #include "UdpDropCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +40,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,26 +121,55 @@ double Percentile(std::vector<double>& values, double share)
     return values[index];
 }
 
-void BM_Receive64PlayersAt60Hz(benchmark::State& state)
+// The receive thread's log goes to a folder of the benchmark's, not into the
+// user's. Set while no other thread of the process runs.
+bool UseScratchDataFolder(benchmark::State& state)
 {
-    // Every run greets with new players: the client keeps each player's
-    // last message number for the life of the process.
-    static std::uint64_t nextFirstID = 1000;
     static const ScratchFolder dataFolder;
     if (dataFolder.Path().empty())
     {
         state.SkipWithError("no scratch folder for the client's log");
+        return false;
+    }
+    setenv("XDG_DATA_HOME", dataFolder.Path().c_str(), 1);
+    return true;
+}
+
+// Every run greets with new players: the client keeps each player's last
+// message number for the life of the process.
+std::uint64_t NewPlayerIDs()
+{
+    static std::uint64_t nextFirstID = 1000;
+    nextFirstID += 1000;
+    return nextFirstID;
+}
+
+// Another player's move as the server relays it, its send time in its
+// position.
+void MakeReport(Packet& report, std::uint64_t playerID, std::uint32_t entityID,
+                std::uint32_t number, std::int64_t sentAt)
+{
+    report.Uninit();
+    report.Init(playerID, MessageType::PlayerPosition, "Player position update", 0);
+    report.GetHeader().messageNumber = number;
+    report.GetBody().playerUUID = playerID;
+    report.GetBody().entityID = entityID;
+    report.GetBody().position =
+        Vector2<float>(static_cast<float>(sentAt / 1000000), static_cast<float>(sentAt % 1000000));
+    report.StampChecksum();
+}
+
+void BM_Receive64PlayersAt60Hz(benchmark::State& state)
+{
+    if (!UseScratchDataFolder(state))
+    {
         return;
     }
-    // The receive thread's log goes there, not into the user's folder. Set
-    // while no other thread of the process runs.
-    setenv("XDG_DATA_HOME", dataFolder.Path().c_str(), 1);
 
     const NullConsole console;
     Players players;
     players.count = static_cast<int>(state.range(0));
-    players.firstID = nextFirstID;
-    nextFirstID += 1000;
+    players.firstID = NewPlayerIDs();
     if (!players.socket.Open())
     {
         state.SkipWithError("no loopback socket for the players");
@@ -258,8 +291,81 @@ void BM_Receive64PlayersAt60Hz(benchmark::State& state)
     state.counters["not_taken_end"] = static_cast<double>(sent - heard);
     state.counters["dropped"] = static_cast<double>(dropped);
 }
+// The receive thread's work for one report from another player, the socket
+// aside: the checks, its console lines and its eleven log lines, and the move
+// handed to the main thread. The main thread applies the moves every 64
+// reports, outside the time measured. One over this time is the most reports
+// a second the receive thread can take on this machine.
+void BM_HandleOnePositionReport(benchmark::State& state)
+{
+    if (!UseScratchDataFolder(state))
+    {
+        return;
+    }
+    ProgramSettings::Set(ArenaClientSettings());
+    ClientReportOrder().Restart();
+    Platform::SetKeyStateSource([](std::uint8_t) { return false; });
+    GameManager* manager = GameManager::GetInstance();
+    manager->Uninit();
+    InputsManager::GetInstance()->Init();
+
+    const NullConsole console;
+    // Owned by the record from here on.
+    ThreadStruct thread;
+    thread.logsManager = new LogsManager("Thread_1.logs", "ThreadsLogs");
+    NetworkingComponentClient component;
+    Platform::SocketAddress server{};
+    server.family = Platform::kAddressFamilyIPv4;
+    server.port = Platform::HostToNetwork16(15000);
+    Platform::AddressTextToIPv4("127.0.0.1", &server.address);
+    component.SetTargetAddress(server);
+    const auto received = std::make_unique<Vorn::NetworkingComponent::ReceiveState>();
+    received->from = server;
+
+    const std::uint64_t firstID = NewPlayerIDs();
+    constexpr int kPlayers = 64;
+    std::vector<Packet> reports(kPlayers);
+    std::uint32_t number = 1;
+    const auto nextReports = [&reports, &number, firstID]
+    {
+        for (int player = 0; player < kPlayers; ++player)
+        {
+            MakeReport(reports[static_cast<std::size_t>(player)],
+                       firstID + static_cast<std::uint64_t>(player),
+                       static_cast<std::uint32_t>(player + 1), number, 0);
+        }
+        ++number;
+    };
+    nextReports();
+    int next = 0;
+    for (auto _ : state)
+    {
+        if (next == kPlayers)
+        {
+            state.PauseTiming();
+            manager->Update();
+            nextReports();
+            next = 0;
+            state.ResumeTiming();
+        }
+        std::memcpy(received->buffer, reports[static_cast<std::size_t>(next)].Bytes(),
+                    Packet::kWireSize);
+        component.HandleDatagram(thread, *received, Packet::kWireSize);
+        ++next;
+    }
+    if (component.GetHeardCount() == 0)
+    {
+        state.SkipWithError("no report was taken");
+    }
+
+    NetworkingComponentClient::remotePlayers.clear();
+    manager->Uninit();
+    InputsManager::GetInstance()->Uninit();
+    Platform::SetKeyStateSource(nullptr);
+}
 } // namespace
 
+BENCHMARK(BM_HandleOnePositionReport);
 BENCHMARK(BM_Receive64PlayersAt60Hz)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
