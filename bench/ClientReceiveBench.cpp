@@ -211,7 +211,7 @@ void BM_Receive64PlayersAt60Hz(benchmark::State& state)
         return;
     }
 
-    // Until every player's avatar is live, and a second more to settle.
+    // A second at least, and until every player's avatar is live (10 s at most).
     auto frame = [&manager]
     {
         manager->Tick();
