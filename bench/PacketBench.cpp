@@ -1,6 +1,8 @@
 // What each packet costs its sender and its receiver apart from the socket:
 // the checksum over the 1056 bytes, the stamping of a send and the check on
-// receipt.
+// receipt. The packet's checksum paths are held against a plain FNV-1a byte
+// loop written here: the hash is one serial chain of multiplications, so that
+// loop is the speed to match, not a sum that could run in parallel.
 #include "NetworkingComponent.h"
 #include "Packet.h"
 
@@ -11,6 +13,31 @@
 
 namespace
 {
+// The reference: 64-bit FNV-1a, one byte at a time, inlined into the loop
+// that measures it.
+std::uint64_t PlainFnv1a(const unsigned char* bytes, int length)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (int index = 0; index < length; ++index)
+    {
+        hash ^= bytes[index];
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+void PlainFnv1aByteLoop(benchmark::State& state)
+{
+    std::vector<unsigned char> bytes(Packet::kWireSize, 0x5a);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::DoNotOptimize(PlainFnv1a(bytes.data(), Packet::kWireSize));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Packet::kWireSize);
+}
+BENCHMARK(PlainFnv1aByteLoop);
+
 void ChecksumOfOnePacket(benchmark::State& state)
 {
     std::vector<unsigned char> bytes(Packet::kWireSize, 0x5a);
@@ -22,6 +49,39 @@ void ChecksumOfOnePacket(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Packet::kWireSize);
 }
 BENCHMARK(ChecksumOfOnePacket);
+
+// A sender's stamp and a receiver's check on the packet record itself, with
+// nothing else around them: what each costs over the byte loop is the
+// packet's own doing.
+void StampChecksumOfAPacket(benchmark::State& state)
+{
+    Packet packet;
+    packet.Init(42, MessageType::PlayerPosition, "Player position update", 7);
+    for (auto _ : state)
+    {
+        packet.StampChecksum();
+        benchmark::DoNotOptimize(packet.GetHeader().checksum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Packet::kWireSize);
+}
+BENCHMARK(StampChecksumOfAPacket);
+
+void VerifyChecksumOfAPacket(benchmark::State& state)
+{
+    Packet packet;
+    packet.Init(42, MessageType::PlayerPosition, "Player position update", 7);
+    packet.StampChecksum();
+    const std::uint64_t stamped = packet.GetHeader().checksum;
+    for (auto _ : state)
+    {
+        // The check leaves 0 in the record, as a receive loop's does.
+        packet.GetHeader().checksum = stamped;
+        std::uint64_t received = 0;
+        benchmark::DoNotOptimize(packet.VerifyChecksum(received));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Packet::kWireSize);
+}
+BENCHMARK(VerifyChecksumOfAPacket);
 
 void BuildAndStampAPositionReport(benchmark::State& state)
 {

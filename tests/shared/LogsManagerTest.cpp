@@ -277,7 +277,9 @@ constexpr int kLinesPerFile = 25;
 
 std::string Line(int number)
 {
-    char text[41];
+    // Room for any int, so the optimiser sees no truncation; the numbers used
+    // here all have four digits.
+    char text[64];
     std::snprintf(text, sizeof(text), "line %04d %029d\n", number, 0);
     return text;
 }
