@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PlatformFiles.h"
+
 #include <fstream>
 #include <iostream>
 #include <streambuf>
@@ -13,17 +15,12 @@
 class NullConsole
 {
 public:
-    NullConsole() : device(kNullDevice), saved(std::cout.rdbuf(device.rdbuf())) {}
+    NullConsole() : device(Platform::kNullDevice), saved(std::cout.rdbuf(device.rdbuf())) {}
     ~NullConsole() { std::cout.rdbuf(saved); }
     NullConsole(const NullConsole&) = delete;
     NullConsole& operator=(const NullConsole&) = delete;
 
 private:
-#ifdef _WIN32
-    static constexpr const char* kNullDevice = "NUL";
-#else
-    static constexpr const char* kNullDevice = "/dev/null";
-#endif
     std::ofstream device;
     std::streambuf* saved;
 };
