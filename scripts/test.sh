@@ -6,8 +6,9 @@
 # runs each benchmark for a moment, so that they keep building and running (the
 # relay load benchmark in its smoke run of a few seconds).
 # The Windows stage cross-builds the library, Server.exe and the client's
-# sources, runs Server.exe under wine from the asan build's test program, and
-# checks the Debian package (see the README).
+# sources, runs Server.exe under wine from the asan build's test program and
+# checks the Windows zip; the release stage ends by unpacking the Debian
+# package and running its Server (see the README).
 # Then each fuzz target runs for ZENTROFA_FUZZ_SECONDS (30 by default, 0 skips
 # them) under AddressSanitizer and UndefinedBehaviorSanitizer.
 # ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
