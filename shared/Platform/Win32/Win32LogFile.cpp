@@ -94,15 +94,9 @@ bool Platform::LogFileIsAt(LogFileHandle file, const std::string& pathUtf8)
     {
         return false;
     }
-    // A file deleted while open lingers until its last handle closes, and
-    // may still be found by its name: it counts as gone once marked so.
-    FILE_STANDARD_INFO standard{};
-    if (GetFileInformationByHandleEx(ToSystem(file), FileStandardInfo, &standard,
-                                     sizeof(standard)) != 0 &&
-        standard.DeletePending != FALSE)
-    {
-        return false;
-    }
+    // A file deleted while open either loses its name at once or lingers,
+    // delete-pending, until its last handle closes; opening it by name then
+    // fails either way.
     const HANDLE named =
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
