@@ -67,8 +67,9 @@ int main(int argc, char** argv)
               << SimulatedPlayers::kReportsPerSecond << " times a second\n"
               << "Steps: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
               << " s measured, a fresh relay each\n"
-              << "Server: " << options.serverPath << " (built " << ZENTROFA_BUILD_TYPE
-              << "), console and log to files\n"
+              << "Server: " << options.serverPath
+              << (options.serverArguments.empty() ? "" : " --quiet") << " (built "
+              << ZENTROFA_BUILD_TYPE << "), console and log to files\n"
               << "Cores: " << std::thread::hardware_concurrency()
               << ", load average at start: " << LoadAverage() << "\n"
               << "CPU time is read from /proc in steps of 10 ms: where a step used little of "
@@ -83,7 +84,8 @@ int main(int argc, char** argv)
     {
         for (RelayKind kind : {RelayKind::Server, RelayKind::PlainFloor, RelayKind::BatchedFloor})
         {
-            StepResult result = RelayLoadStep::Run(kind, players, timing, options.serverPath);
+            StepResult result = RelayLoadStep::Run(kind, players, timing, options.serverPath,
+                                                   options.serverArguments);
             // A relay that would not start, or that relayed nothing at all, is
             // broken rather than slow.
             failed = failed || !result.problem.empty() || result.received == 0;

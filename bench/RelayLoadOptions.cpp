@@ -81,6 +81,11 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
             options.measureSeconds = 0.5;
             return true;
         }
+        if (name == "--quiet")
+        {
+            options.serverArguments = {"--quiet"};
+            return true;
+        }
         if (name == "--players")
         {
             valid = ParsePlayerList(value, options.players);
@@ -119,7 +124,7 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
     };
     std::string problem;
     const CommandLine::Outcome outcome = CommandLine::Read(
-        count, arguments, {"--smoke"},
+        count, arguments, {"--smoke", "--quiet"},
         {"--players", "--warm-up", "--measure", "--server", "--floor-relay", "--port"}, take,
         problem);
     if (outcome == CommandLine::Outcome::Help)
@@ -153,6 +158,8 @@ std::string RelayLoadOptions::Usage()
            "                    --measure 0.5\n"
            "  --server PATH     the Server program to measure (default: the one built\n"
            "                    with this benchmark)\n"
+           "  --quiet           start the Server with --quiet (no console line per\n"
+           "                    datagram, one stamp per relayed report)\n"
            "  --help            print this text and exit\n"
            "Times may have decimals (0.5) and are at most 3600 seconds.\n";
 }

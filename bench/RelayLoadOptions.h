@@ -24,6 +24,8 @@ public:
     double warmUpSeconds = 1.0;
     double measureSeconds = 5.0;
     std::string serverPath;
+    // Given to the Server after its port: --quiet measures its quiet console.
+    std::vector<std::string> serverArguments;
 
     RelayKind floorKind = RelayKind::PlainFloor;
     std::uint16_t floorPort = 0;

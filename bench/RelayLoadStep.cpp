@@ -30,14 +30,15 @@ double Percentile(std::vector<std::uint32_t>& latencies, double fraction)
 } // namespace
 
 StepResult RelayLoadStep::Run(RelayKind kind, int players, const LoadTiming& timing,
-                              const std::string& serverPath)
+                              const std::string& serverPath,
+                              const std::vector<std::string>& serverArguments)
 {
     StepResult result;
     result.kind = kind;
     result.players = players;
 
     RelayProgram relay;
-    if (!relay.Start(kind, serverPath, result.problem))
+    if (!relay.Start(kind, serverPath, serverArguments, result.problem))
     {
         return result;
     }

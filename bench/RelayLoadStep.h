@@ -5,6 +5,7 @@
 #include "StepResult.h"
 
 #include <string>
+#include <vector>
 
 // One step of the benchmark: a fresh relay, so that no step inherits another's
 // client table; K players greet it, report through the warm-up and the
@@ -14,5 +15,6 @@ class RelayLoadStep
 {
 public:
     static StepResult Run(RelayKind kind, int players, const LoadTiming& timing,
-                          const std::string& serverPath);
+                          const std::string& serverPath,
+                          const std::vector<std::string>& serverArguments);
 };

@@ -49,7 +49,8 @@ std::uint16_t FreePort()
 }
 } // namespace
 
-bool RelayProgram::Start(RelayKind kind, const std::string& serverPath, std::string& problem)
+bool RelayProgram::Start(RelayKind kind, const std::string& serverPath,
+                         const std::vector<std::string>& serverArguments, std::string& problem)
 {
     if (folder.Path().empty())
     {
@@ -74,6 +75,10 @@ bool RelayProgram::Start(RelayKind kind, const std::string& serverPath, std::str
         }
         arguments.push_back("--port");
         arguments.push_back(std::to_string(port));
+        if (isServer)
+        {
+            arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+        }
         // A floor is this very program, started again.
         const std::string program = isServer ? serverPath : "/proc/self/exe";
         if (!process.Start(program, arguments, {{"XDG_DATA_HOME", folder.Path()}}, out, err))

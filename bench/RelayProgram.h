@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One relay under load for one step: the Server or a bare relay, started on a
 // loopback port of its own with its console, its log and its data folder
@@ -15,7 +16,9 @@ class RelayProgram
 {
 public:
     // Waits until the program says it receives; on failure, problem says why.
-    bool Start(RelayKind kind, const std::string& serverPath, std::string& problem);
+    // The Server gets serverArguments after its port; a floor ignores them.
+    bool Start(RelayKind kind, const std::string& serverPath,
+               const std::vector<std::string>& serverArguments, std::string& problem);
     void Stop() { process.Stop(); }
 
     int Pid() const { return process.Pid(); }

@@ -2,7 +2,7 @@
 #include "NetworkingComponentServer.h"
 #include "Platform/PlatformArguments.h"
 #include "Platform/PlatformConsole.h"
-#include "Platform/PlatformThread.h"
+#include "Platform/PlatformStop.h"
 #include "ProgramSettings.h"
 #include "ServerOptions.h"
 #include "ServerSettings.h"
@@ -49,22 +49,31 @@ int ServerMain(int count, const char* const* arguments)
     }
     Platform::OpenConsole();
 
-    NetworkingComponentServer server(settings);
-    // A server that cannot serve (the port is taken, for example) must not
-    // look alive: its component has said why, and it ends with a failure.
-    if (!server.Init(NetworkProtocol::UDP) ||
-        !server.Setup(settings.bindAddress.c_str(), settings.port))
+    // Before the receive thread starts, so that it inherits the catching.
+    if (!Platform::CatchStopRequests())
     {
         Platform::UseParentConsole();
+        std::cerr << "Server: cannot catch the stop requests" << std::endl;
         return 1;
     }
-
-    // All the work happens on the receive thread until the process is ended
-    // from outside; this thread only waits, without holding a core.
-    for (;;)
     {
-        Platform::SleepMilliseconds(60 * 1000);
+        NetworkingComponentServer server(settings);
+        // A server that cannot serve (the port is taken, for example) must not
+        // look alive: its component has said why, and it ends with a failure.
+        if (!server.Init(NetworkProtocol::UDP) ||
+            !server.Setup(settings.bindAddress.c_str(), settings.port))
+        {
+            Platform::UseParentConsole();
+            return 1;
+        }
+        // All the work happens on the receive thread; this one only waits
+        // for a stop request, without holding a core. Leaving the scope
+        // stops and joins the receive thread, which writes what it still
+        // holds, then closes the socket.
+        Platform::WaitForStopRequest();
     }
+    std::cout.flush();
+    return 0;
 }
 } // namespace
 

@@ -183,11 +183,15 @@ std::string ServerOptions::Usage()
            "  --ip-share N           players one IP address may have at once, 1 to 1000000\n"
            "                         (default half of --max-clients, rounded up)\n"
            "  --quiet                the console shows events only: joins, leaves, refusals\n"
-           "                         and errors, no line per packet; the log keeps everything\n"
+           "                         and errors, no line per packet; the log keeps everything;\n"
+           "                         a relayed report is stamped once for all its copies\n"
+           "                         (one message number and checksum)\n"
            "  --log-limit BYTES      size at which a log file is set aside (.1, .2, ...),\n"
            "                         1024 to 1099511627776 (default 67108864, 64 MiB)\n"
            "  --log-keep N           log files set aside that are kept, 0 to 1000 (default 3)\n"
            "  --help                 print this text and exit\n"
            "Times may have decimals (0.5) and are at most 1000000 seconds. A greeting turned\n"
-           "away by the --ip-* limits is told the table is full.\n";
+           "away by the --ip-* limits is told the table is full.\n"
+           "Ctrl+C or SIGTERM stops the server: it writes out its console and log lines,\n"
+           "closes its socket and exits with code 0.\n";
 }

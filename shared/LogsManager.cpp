@@ -19,6 +19,10 @@ std::filesystem::path ToPath(const std::string& utf8)
 {
     return std::filesystem::u8path(utf8);
 }
+
+// Text gathered by a batching writer beyond this goes to the file at once:
+// it bounds the memory held and the loss should the process die.
+constexpr std::size_t kFlushBytes = 64 * 1024;
 } // namespace
 
 LogsManager::LogsManager(std::string fileName, const std::string& subFolderName)
@@ -29,6 +33,12 @@ LogsManager::LogsManager(std::string fileName, const std::string& subFolderName)
     this->fileName = std::string(1, Platform::kPathSeparator) + this->fileName;
     std::cout << "LogsManager(): Target file location is: " << directoryPath << this->fileName
               << std::endl;
+}
+
+LogsManager::~LogsManager()
+{
+    Flush();
+    CloseKept();
 }
 
 void LogsManager::CreateDir()
@@ -64,10 +74,117 @@ void LogsManager::StartWith(std::vector<std::string> bannerPieces)
 
 void LogsManager::Write(const std::string& text, bool append)
 {
+    if (batching && append)
+    {
+        Append(text);
+        return;
+    }
+    if (batching)
+    {
+        // Replacing the content: what waits belongs before it, and the kept
+        // handle must not outlive the old content.
+        Flush();
+        CloseKept();
+    }
     if (Put(text, append))
     {
         RotateWhenFull();
     }
+}
+
+void LogsManager::Append(std::string_view text)
+{
+    if (!batching)
+    {
+        Write(std::string(text), true);
+        return;
+    }
+    // The first text after a flush finds the file as Write would: a file
+    // that cannot be opened is said now, and the text is lost as there.
+    if (keptFile == nullptr && pending.empty() && !OpenKept())
+    {
+        return;
+    }
+    pending.append(text);
+    keptSize += text.size();
+    AfterAppend();
+}
+
+void LogsManager::AfterAppend()
+{
+    if (keptSize >= rotation.limitBytes)
+    {
+        Flush();
+        RotateAt(keptSize);
+    }
+    else if (pending.size() >= kFlushBytes)
+    {
+        Flush();
+    }
+}
+
+void LogsManager::SetBatching(bool batching)
+{
+    if (!batching)
+    {
+        Flush();
+        CloseKept();
+    }
+    else
+    {
+        pending.reserve(kFlushBytes + 4096);
+    }
+    this->batching = batching;
+}
+
+void LogsManager::Flush()
+{
+    if (pending.empty())
+    {
+        return;
+    }
+    // Deleted while open, the file would swallow the text unseen: it is let
+    // go and the path opened again, folder creation included.
+    if (keptFile != nullptr && !Platform::LogFileIsAt(keptFile, GetFilePath()))
+    {
+        CloseKept();
+    }
+    if (keptFile == nullptr && !OpenKept())
+    {
+        pending.clear();
+        return;
+    }
+    Platform::LogFileAppend(keptFile, pending.data(), pending.size());
+    pending.clear();
+    keptSize = Platform::LogFileSize(keptFile);
+}
+
+bool LogsManager::OpenKept()
+{
+    const std::string filePath = GetFilePath();
+    keptFile = Platform::LogFileOpen(filePath);
+    if (keptFile != nullptr)
+    {
+        keptSize = Platform::LogFileSize(keptFile) + pending.size();
+        return true;
+    }
+    std::cerr << "LogsManager(Write): Cannot open the logs file \"" << filePath << "\"."
+              << std::endl;
+    if (directoryCreationTried)
+    {
+        std::cerr << "LogsManager(Write): Cannot create the directory and the logs file at \""
+                  << filePath << "\"." << std::endl;
+        return false;
+    }
+    directoryCreationTried = true;
+    CreateDir();
+    return OpenKept();
+}
+
+void LogsManager::CloseKept()
+{
+    Platform::LogFileClose(keptFile);
+    keptFile = nullptr;
 }
 
 std::string LogsManager::GetRotatedPath(std::uint32_t number) const
@@ -105,10 +222,20 @@ void LogsManager::RotateWhenFull()
     // to the same file (two clients of one account share Thread_0.logs).
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(ToPath(GetFilePath()), error);
-    if (error || size < rotation.limitBytes)
+    if (!error)
+    {
+        RotateAt(size);
+    }
+}
+
+void LogsManager::RotateAt(std::uintmax_t size)
+{
+    if (size < rotation.limitBytes)
     {
         return;
     }
+    // The kept handle would follow the file to its new name.
+    CloseKept();
     if (!Rotate())
     {
         if (!rotationFailureReported)
@@ -149,6 +276,7 @@ bool LogsManager::Rotate()
 
 std::string LogsManager::Read()
 {
+    Flush();
     const std::string filePath = GetFilePath();
     std::ifstream logFile(ToPath(filePath));
     if (!logFile.is_open())
@@ -168,6 +296,8 @@ std::string LogsManager::Read()
 
 void LogsManager::Remove()
 {
+    Flush();
+    CloseKept();
     const std::string filePath = GetFilePath();
     if (std::filesystem::remove(ToPath(filePath)))
     {

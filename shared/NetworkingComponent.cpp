@@ -116,30 +116,50 @@ std::uint64_t Vorn::NetworkingComponent::ComputeChecksum(const void* data, int l
 
 void Vorn::NetworkingComponent::StampPacket(Packet& packet, std::uint64_t clientID)
 {
+    StampPacket(packet, clientID, nextMessageNumber.load());
+}
+
+void Vorn::NetworkingComponent::StampPacket(Packet& packet, std::uint64_t clientID,
+                                            std::uint32_t messageNumber)
+{
     packet.GetHeader().clientID = clientID;
-    packet.GetHeader().messageNumber = nextMessageNumber.load();
+    packet.GetHeader().messageNumber = messageNumber;
     packet.StampChecksum();
 }
 
 bool Vorn::NetworkingComponent::SendStampedPacket(Platform::SocketHandle socket,
                                                   const Packet& packet,
                                                   const Platform::SocketAddress& to,
-                                                  bool trafficOnConsole)
+                                                  bool trafficOnConsole, bool flushLine)
 {
     const int sent = Platform::SocketSendTo(socket, packet.Bytes(), Packet::kWireSize, to);
-    if (sent < 1)
+    const bool left = sent >= 1;
+    if (left)
     {
-        std::cerr << "NetworkingComponent(): Sending error with this code: "
-                  << Platform::SocketLastError() << std::endl;
-        return false;
+        ++nextMessageNumber;
     }
-    ++nextMessageNumber;
+    ReportSend(left, left ? 0 : Platform::SocketLastError(), trafficOnConsole, flushLine);
+    return left;
+}
+
+void Vorn::NetworkingComponent::ReportSend(bool sent, int errorCode, bool trafficOnConsole,
+                                           bool flushLine)
+{
+    if (!sent)
+    {
+        std::cerr << "NetworkingComponent(): Sending error with this code: " << errorCode
+                  << std::endl;
+        return;
+    }
     if (trafficOnConsole)
     {
         std::cout << "NetworkingComponent(): Message of size " << Packet::kWireSize
-                  << " bytes sent." << std::endl;
+                  << " bytes sent.\n";
+        if (flushLine)
+        {
+            std::cout.flush();
+        }
     }
-    return true;
 }
 
 Vorn::NetworkingComponent* Vorn::NetworkingComponent::FindReceiver(Platform::SocketHandle socket)
@@ -242,11 +262,15 @@ bool Vorn::NetworkingComponent::AcceptDatagram(ThreadStruct& thread, ReceiveStat
     if (trafficOnConsole)
     {
         std::cout << "NetworkingComponentServer(): Message of size " << Packet::kWireSize
-                  << " bytes received." << std::endl;
+                  << " bytes received.\n";
+        if (!logs.IsBatching())
+        {
+            std::cout.flush();
+        }
     }
-    logs.Write("NetworkingComponent(): Message of size " + std::to_string(Packet::kWireSize) +
-                   " bytes received. \n",
-               true);
+    static const std::string kSizeLine = "NetworkingComponent(): Message of size " +
+                                         std::to_string(Packet::kWireSize) + " bytes received. \n";
+    logs.Write(kSizeLine, true);
 
     std::uint64_t receivedChecksum = 0;
     if (!state.receivedPacket.VerifyChecksum(receivedChecksum))
@@ -261,6 +285,15 @@ bool Vorn::NetworkingComponent::AcceptDatagram(ThreadStruct& thread, ReceiveStat
 void Vorn::NetworkingComponent::WriteEvent(ThreadStruct& thread, const std::string& sentence,
                                            bool isError)
 {
-    (isError ? std::cerr : std::cout) << sentence << std::endl;
-    thread.logsManager->Write(sentence + " \n", true);
+    LogsManager& logs = *thread.logsManager;
+    std::ostream& console = isError ? std::cerr : std::cout;
+    console << sentence << '\n';
+    if (!logs.IsBatching())
+    {
+        console.flush();
+        logs.Write(sentence + " \n", true);
+        return;
+    }
+    logs.Append(sentence);
+    logs.Append(" \n");
 }

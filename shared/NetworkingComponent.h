@@ -40,11 +40,20 @@ public:
     // What every sent packet carries, whoever sends it: the given client id,
     // the process's next message number and the checksum over the result.
     static void StampPacket(Packet& packet, std::uint64_t clientID);
+    // The same with a number of the caller's choosing, for copies stamped
+    // ahead of a batched send.
+    static void StampPacket(Packet& packet, std::uint64_t clientID, std::uint32_t messageNumber);
     // Sends a stamped packet as one datagram and says how it went; only a
     // packet that left moves the process's message number on. The "sent"
-    // line goes to the console unless trafficOnConsole is false.
+    // line goes to the console unless trafficOnConsole is false; without
+    // flushLine it waits in the console's buffer for the writer's next flush.
     static bool SendStampedPacket(Platform::SocketHandle socket, const Packet& packet,
-                                  const Platform::SocketAddress& to, bool trafficOnConsole = true);
+                                  const Platform::SocketAddress& to, bool trafficOnConsole = true,
+                                  bool flushLine = true);
+    // What a send says on the console: the "sent" line for a packet that left
+    // (when trafficOnConsole), the error line with its code for one that did
+    // not.
+    static void ReportSend(bool sent, int errorCode, bool trafficOnConsole, bool flushLine);
 
     Platform::SocketHandle GetSocket() const { return sock; }
     NetworkProtocol GetProtocol() const { return protocol; }
@@ -96,6 +105,8 @@ protected:
     static bool AcceptDatagram(ThreadStruct& thread, ReceiveState& state, int length,
                                const std::string& corruptedSentence, bool trafficOnConsole = true);
     // An event line: to the console with a line end, to the log with " \n".
+    // A thread whose log batches its writes leaves its console lines
+    // unflushed too: both are flushed together.
     static void WriteEvent(ThreadStruct& thread, const std::string& sentence, bool isError);
 
     // The body of both receive threads: finds the component that started the

@@ -1,7 +1,9 @@
 #include "NetworkingComponentServer.h"
 
+#include "LogsManager.h"
 #include "MiscUtils.h"
 #include "Platform/PlatformClock.h"
+#include "Platform/PlatformSocketBatch.h"
 #include "ThreadStruct.h"
 
 #include <cstring>
@@ -26,12 +28,18 @@ void* ArgumentFromHandle(Platform::SocketHandle socket)
 }
 } // namespace
 
+struct NetworkingComponentServer::RelayBuffers
+{
+    Packet copies[kBatchSize];
+    Platform::OutgoingDatagram datagrams[kBatchSize];
+};
+
 NetworkingComponentServer::NetworkingComponentServer() : NetworkingComponentServer(ServerSettings())
 {
 }
 
 NetworkingComponentServer::NetworkingComponentServer(const ServerSettings& settings)
-    : settings(settings), clients(settings)
+    : settings(settings), clients(settings), relayBuffers(std::make_unique<RelayBuffers>())
 {
     Uninit();
 }
@@ -178,29 +186,79 @@ void NetworkingComponentServer::ReceiveLoop(void* threadStruct)
     // Only a server component registers a receive thread with this routine.
     NetworkingComponentServer* owner =
         static_cast<NetworkingComponentServer*>(FindReceiver(socket));
-    if (owner == nullptr)
+    if (owner != nullptr)
     {
-        return;
+        owner->Serve(thread);
     }
+}
+
+namespace
+{
+// The datagrams of one batched receive: the system fills the slots, then
+// each is handled in turn through the loop's one ReceiveState.
+struct ReceiveSlots
+{
+    unsigned char buffers[NetworkingComponentServer::kBatchSize]
+                         [Vorn::NetworkingComponent::kReceiveBufferSize];
+    Platform::ReceivedDatagram datagrams[NetworkingComponentServer::kBatchSize];
+};
+} // namespace
+
+void NetworkingComponentServer::Serve(ThreadStruct& thread)
+{
+    const Platform::SocketHandle socket = static_cast<Platform::SocketHandle>(thread.parameter);
     const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
-    while (!owner->IsStopRequested())
+    const std::unique_ptr<ReceiveSlots> slots = std::make_unique<ReceiveSlots>();
+    for (int index = 0; index < kBatchSize; ++index)
     {
-        const int length =
-            Platform::SocketReceiveFrom(socket, state->buffer, kReceiveBufferSize, &state->from);
-        if (owner->IsStopRequested())
-        {
-            return;
-        }
-        if (length < 0)
-        {
-            owner->HandleReceiveError(thread);
-        }
-        else
-        {
-            owner->HandleDatagram(thread, *state, length);
-        }
-        owner->LookAfterClients(thread);
+        slots->datagrams[index].buffer = slots->buffers[index];
+        slots->datagrams[index].capacity = kReceiveBufferSize;
     }
+    thread.logsManager->SetBatching(true);
+    batchingOutput = true;
+    std::uint32_t lastFlush = Platform::GetMilliseconds();
+    while (!IsStopRequested())
+    {
+        int count = Platform::SocketReceiveBatch(socket, slots->datagrams, kBatchSize, false);
+        if (count == 0)
+        {
+            // Nothing waits: a good moment to write, before sleeping.
+            FlushOutput(thread);
+            lastFlush = Platform::GetMilliseconds();
+            count = Platform::SocketReceiveBatch(socket, slots->datagrams, kBatchSize, true);
+        }
+        if (IsStopRequested())
+        {
+            break;
+        }
+        if (count < 0)
+        {
+            HandleReceiveError(thread);
+        }
+        for (int index = 0; index < count; ++index)
+        {
+            const Platform::ReceivedDatagram& datagram = slots->datagrams[index];
+            std::memcpy(state->buffer, datagram.buffer, static_cast<std::size_t>(datagram.length));
+            state->from = datagram.from;
+            HandleDatagram(thread, *state, datagram.length);
+        }
+        LookAfterClients(thread);
+        const std::uint32_t now = Platform::GetMilliseconds();
+        if (now - lastFlush >= kFlushEveryMilliseconds)
+        {
+            FlushOutput(thread);
+            lastFlush = now;
+        }
+    }
+    FlushOutput(thread);
+    batchingOutput = false;
+    thread.logsManager->SetBatching(false);
+}
+
+void NetworkingComponentServer::FlushOutput(ThreadStruct& thread)
+{
+    thread.logsManager->Flush();
+    std::cout.flush();
 }
 
 void NetworkingComponentServer::LookAfterClients(ThreadStruct& thread)
@@ -332,11 +390,7 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
             }
         }
     }
-    for (const auto& [id, record] : clients.GetRecords())
-    {
-        (void)id;
-        SendAs(sender.lastReport, senderID, record.address);
-    }
+    RelayToAll(sender.lastReport, senderID);
     if (outcome.proves)
     {
         SendRoster(senderID);
@@ -447,5 +501,97 @@ void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stamp
         ++nextMessageNumber;
         return;
     }
-    SendStampedPacket(sock, copy, to, !settings.quiet);
+    SendStampedPacket(sock, copy, to, !settings.quiet, !batchingOutput);
+}
+
+void NetworkingComponentServer::RelayToAll(const Packet& packet, std::uint64_t stampID)
+{
+    if (outgoing)
+    {
+        for (const auto& [id, record] : clients.GetRecords())
+        {
+            (void)id;
+            SendAs(packet, stampID, record.address);
+        }
+        return;
+    }
+    if (settings.quiet)
+    {
+        RelayStampedOnce(packet, stampID);
+    }
+    else
+    {
+        RelayStampedEach(packet, stampID);
+    }
+}
+
+void NetworkingComponentServer::RelayStampedOnce(const Packet& packet, std::uint64_t stampID)
+{
+    // The per-copy checksum over the whole record was most of a relay's
+    // cost; the per-sender order lives on in the one number per report.
+    Packet& stamped = relayBuffers->copies[0];
+    stamped.CopyFrom(packet.Bytes(), Packet::kWireSize);
+    StampPacket(stamped, stampID);
+    Platform::OutgoingDatagram* datagrams = relayBuffers->datagrams;
+    bool anySent = false;
+    auto record = clients.GetRecords().begin();
+    const auto end = clients.GetRecords().end();
+    while (record != end)
+    {
+        int count = 0;
+        for (; record != end && count < kBatchSize; ++record, ++count)
+        {
+            datagrams[count] = {stamped.Bytes(), Packet::kWireSize, record->second.address};
+        }
+        // A failed copy is said and passed over; the others still go.
+        for (int start = 0; start < count;)
+        {
+            const int sent = Platform::SocketSendBatch(sock, datagrams + start, count - start);
+            anySent = anySent || sent > 0;
+            start += sent;
+            if (start < count)
+            {
+                ReportSend(false, Platform::SocketLastError(), false, true);
+                ++start;
+            }
+        }
+    }
+    if (anySent)
+    {
+        ++nextMessageNumber;
+    }
+}
+
+void NetworkingComponentServer::RelayStampedEach(const Packet& packet, std::uint64_t stampID)
+{
+    Packet* copies = relayBuffers->copies;
+    Platform::OutgoingDatagram* datagrams = relayBuffers->datagrams;
+    auto next = clients.GetRecords().begin();
+    const auto end = clients.GetRecords().end();
+    while (next != end)
+    {
+        // Stamped ahead with the numbers they get if every send succeeds: a
+        // failed one takes no number, so the batch ends there and the rest
+        // are stamped again.
+        const std::uint32_t firstNumber = nextMessageNumber.load();
+        int count = 0;
+        for (auto record = next; record != end && count < kBatchSize; ++record, ++count)
+        {
+            copies[count].CopyFrom(packet.Bytes(), Packet::kWireSize);
+            StampPacket(copies[count], stampID, firstNumber + static_cast<std::uint32_t>(count));
+            datagrams[count] = {copies[count].Bytes(), Packet::kWireSize, record->second.address};
+        }
+        const int sent = Platform::SocketSendBatch(sock, datagrams, count);
+        const int error = sent < count ? Platform::SocketLastError() : 0;
+        for (int index = 0; index < sent; ++index, ++next)
+        {
+            ++nextMessageNumber;
+            ReportSend(true, 0, true, !batchingOutput);
+        }
+        if (sent < count)
+        {
+            ReportSend(false, error, true, true);
+            ++next;
+        }
+    }
 }

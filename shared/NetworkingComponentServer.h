@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // The server's end: one bound socket, through which everything is received
@@ -59,9 +60,17 @@ public:
     // The look at every client for silence is made at most this often, not
     // after every datagram: a flood must not cost a pass over the table each.
     static constexpr std::uint32_t kExpireEveryMilliseconds = 50;
+    // Console and log lines wait in memory while datagrams keep coming, but
+    // never longer than this; they are written whenever none is waiting.
+    static constexpr std::uint32_t kFlushEveryMilliseconds = 100;
+    // Datagrams taken from the socket, and copies handed to it, per call.
+    static constexpr int kBatchSize = 64;
 
 private:
     void Uninit();
+    // The receive thread's work until the component stops it.
+    void Serve(ThreadStruct& thread);
+    void FlushOutput(ThreadStruct& thread);
 
     // Everything below runs on the receive thread.
     void HandleReceiveError(ThreadStruct& thread);
@@ -81,6 +90,12 @@ private:
     void SendWelcome(std::uint32_t entityID, const Platform::SocketAddress& to);
     // Stamps a copy of packet with stampID and sends it on the bound socket.
     void SendAs(const Packet& packet, std::uint64_t stampID, const Platform::SocketAddress& to);
+    // A report to every known client, in ascending id order, in batches. A
+    // quiet server stamps it once for all of them: every copy carries the
+    // same message number and checksum.
+    void RelayToAll(const Packet& packet, std::uint64_t stampID);
+    void RelayStampedOnce(const Packet& packet, std::uint64_t stampID);
+    void RelayStampedEach(const Packet& packet, std::uint64_t stampID);
 
     ServerSettings settings;
     ClientTable clients;
@@ -90,4 +105,10 @@ private:
     Platform::SocketAddress address;
     bool isInitialized;
     Outgoing outgoing;
+    // Receive thread only: set while it batches its console and log lines.
+    bool batchingOutput = false;
+    // Receive thread only: the copies and send records of one relay, made
+    // once so that relaying allocates nothing.
+    struct RelayBuffers;
+    std::unique_ptr<RelayBuffers> relayBuffers;
 };

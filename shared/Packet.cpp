@@ -4,6 +4,8 @@
 #include "LogsManager.h"
 #include "NetworkingComponent.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -91,16 +93,47 @@ void Packet::StampChecksum()
 
 void Packet::WriteDump(LogsManager& logs, std::uint64_t receivedChecksum) const
 {
-    logs.Write("========= [RECEIVE] ========== \n", true);
-    logs.Write("Checksum: " + std::to_string(receivedChecksum) + "\n", true);
-    logs.Write("From clientID: " + std::to_string(header.clientID) + "\n", true);
-    logs.Write("MessageNumber: " + std::to_string(header.messageNumber) + "\n", true);
-    logs.Write("MessageType: " + std::to_string(static_cast<unsigned>(header.messageType)) + "\n",
-               true);
+    // The server writes this for every datagram: each line is built in the
+    // same reused string, so that a dump allocates nothing once warm.
+    thread_local std::string line;
+    const auto put = [&](const char* label, std::uint64_t number)
+    {
+        char digits[24];
+        const std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits), number);
+        line.assign(label);
+        line.append(digits, static_cast<std::size_t>(result.ptr - digits));
+        line += '\n';
+        logs.Write(line, true);
+    };
+    line.assign("========= [RECEIVE] ========== \n");
+    logs.Write(line, true);
+    put("Checksum: ", receivedChecksum);
+    put("From clientID: ", header.clientID);
+    put("MessageNumber: ", header.messageNumber);
+    put("MessageType: ", static_cast<unsigned>(header.messageType));
     // The one text a peer chooses: written so that it cannot end its line or
-    // reach the terminal of whoever reads the log.
-    logs.Write("Message: " + EscapedText(body.MessageText()) + "\n", true);
-    logs.Write("PlayerUUID: " + std::to_string(body.playerUUID) + "\n", true);
-    logs.Write("EntityID: " + std::to_string(body.entityID) + "\n", true);
-    logs.Write("=================== \n", true);
+    // reach the terminal of whoever reads the log. Plain printable text, the
+    // usual case, needs no escaping.
+    const void* end = std::memchr(body.message, '\0', PacketBody::kMessageSize);
+    const std::size_t length =
+        end == nullptr ? PacketBody::kMessageSize
+                       : static_cast<std::size_t>(static_cast<const char*>(end) - body.message);
+    const bool plain =
+        std::all_of(body.message, body.message + length,
+                    [](char byte) { return byte >= 0x20 && byte < 0x7f && byte != '\\'; });
+    line.assign("Message: ");
+    if (plain)
+    {
+        line.append(body.message, length);
+    }
+    else
+    {
+        line += EscapedText(std::string(body.message, length));
+    }
+    line += '\n';
+    logs.Write(line, true);
+    put("PlayerUUID: ", body.playerUUID);
+    put("EntityID: ", body.entityID);
+    line.assign("=================== \n");
+    logs.Write(line, true);
 }

@@ -114,10 +114,11 @@ TEST(ServerBindTest, TwoServersShareAPortOnTwoAddresses)
                                    LoopbackAddress(portNumber, "127.0.0.1")));
     ASSERT_TRUE(ReceiveMatching(toFirst, welcome, IsWelcome, kTimeout));
 
+    // Stopped first: a stopped server has written every line it holds.
+    EXPECT_EQ(first.Stop(), 0);
+    EXPECT_EQ(second.Stop(), 0);
     EXPECT_EQ(CountOf(ReadWholeFile(folder.Path() + "/second.out"), kConnected), 1);
     EXPECT_EQ(CountOf(ReadWholeFile(folder.Path() + "/first.out"), kConnected), 1);
-    first.Stop();
-    second.Stop();
 }
 
 // The roster hands a newcomer each player's greeting as it was said, name

@@ -60,6 +60,7 @@ TEST(ServerReceivedTextTest, AForgedLineAndTerminalBytesComeOutEscaped)
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos);
 
+    ASSERT_TRUE(server.WaitForLine(kConnected));
     const std::string console = server.Out() + server.Err();
     EXPECT_EQ(CountOf(server.Out(), kConnected + "\n"), 1);
     EXPECT_EQ(console.find('\x1b'), std::string::npos);
@@ -153,6 +154,52 @@ TEST(ServerQuietTest, TheConsoleKeepsTheEventLinesAndTheLogEverything)
     }
     EXPECT_EQ(CountOf(log, kConnected + " \n"), 3);
     EXPECT_EQ(CountOf(server.Err(), "[CORRUPTED]"), 1);
+    EXPECT_EQ(server.Stop(), "");
+}
+
+// A quiet server stamps a relayed report once for all its copies: each
+// player gets the same bytes, and the numbers still grow report by report,
+// which is what keeps each sender's order.
+TEST(ServerQuietTest, EveryCopyOfAReportCarriesOneStamp)
+{
+    RunningServer server;
+    ASSERT_TRUE(server.Start({"--quiet"}));
+    UdpTestSocket players[3];
+    std::uint32_t entities[3] = {};
+    for (int index = 0; index < 3; ++index)
+    {
+        entities[index] = server.Greet(players[index], static_cast<std::uint64_t>(index + 1));
+        ASSERT_NE(entities[index], 0u);
+    }
+    constexpr int kReports = 4;
+    for (int report = 1; report <= kReports; ++report)
+    {
+        ASSERT_TRUE(server.Report(players[report % 3], static_cast<std::uint64_t>(report % 3 + 1),
+                                  static_cast<std::uint32_t>(report + 1), entities[report % 3],
+                                  static_cast<float>(report)));
+    }
+    std::uint32_t previousNumber = 0;
+    for (int report = 1; report <= kReports; ++report)
+    {
+        const std::uint64_t sender = static_cast<std::uint64_t>(report % 3 + 1);
+        Packet copies[3];
+        for (int index = 0; index < 3; ++index)
+        {
+            ASSERT_TRUE(
+                ReceiveMatching(players[index], copies[index],
+                                [&](const Packet& packet)
+                                { return IsReportAt(packet, sender, static_cast<float>(report)); }))
+                << "report " << report << " to player " << index + 1;
+            EXPECT_TRUE(HasValidChecksum(copies[index]));
+            EXPECT_EQ(copies[index].GetHeader().clientID, sender);
+        }
+        EXPECT_EQ(copies[1].GetHeader().messageNumber, copies[0].GetHeader().messageNumber);
+        EXPECT_EQ(copies[2].GetHeader().messageNumber, copies[0].GetHeader().messageNumber);
+        EXPECT_EQ(copies[1].GetHeader().checksum, copies[0].GetHeader().checksum);
+        EXPECT_EQ(copies[2].GetHeader().checksum, copies[0].GetHeader().checksum);
+        EXPECT_GT(copies[0].GetHeader().messageNumber, previousNumber);
+        previousNumber = copies[0].GetHeader().messageNumber;
+    }
     EXPECT_EQ(server.Stop(), "");
 }
 

@@ -68,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        server.Stop();
+        EXPECT_EQ(server.Stop(kTimeout), 0);
         const std::string errors = Err();
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
@@ -207,7 +207,11 @@ TEST_F(ServerProgramTest, SecondClientIsRelayedInAscendingIdOrder)
         EXPECT_EQ(packet->GetBody().entityID, newcomerWelcome.GetBody().entityID);
     }
     EXPECT_NE(newcomerWelcome.GetBody().entityID, laterEntity);
-    EXPECT_EQ(CountOf(Out(), "NetworkingComponentServer(): Client connected.\n"), 2);
+    // The lines are written once the server has nothing left to read, which
+    // may be a moment after its packets arrived.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return CountOf(Out(), "NetworkingComponentServer(): Client connected.\n") == 2; },
+        kTimeout));
 }
 
 TEST_F(ServerProgramTest, SameIdFromAnotherSocketIsAlreadyConnected)
@@ -355,6 +359,8 @@ TEST_F(ServerProgramTest, OtherTypesTakeTheDefaultCase)
     }
     ASSERT_TRUE(WaitUntil([&] { return CountOf(Err(), kDefaultLine) == 5; }, kTimeout)) << Err();
     EXPECT_EQ(Err(), kDefaultLine + kDefaultLine + kDefaultLine + kDefaultLine + kDefaultLine);
+    // The error stream is written at once, the log in batches.
+    ASSERT_TRUE(WaitLogContains("MessageType: 255\nMessage: other\n"));
     const std::string log = Log();
     for (const std::uint8_t type : types)
     {
@@ -438,15 +444,16 @@ TEST_F(ServerProgramTest, LogRecordsTheTrafficByteForByte)
 
 TEST_F(ServerProgramTest, DescriptorsStayFlatThroughALongRelayRun)
 {
-    // Counted while the server is idle: a relay's socket lives for a moment
-    // after its datagram has arrived.
-    const int pid = server.Pid();
-    const int before = CountOpenDescriptors(pid);
-    ASSERT_GT(before, 0);
     UdpTestSocket client;
     Packet relayed;
     Packet welcome;
     Greet(client, 9, relayed, welcome);
+    // Counted while the server is idle, once its log file, kept open from
+    // the first datagram on, is open.
+    const int pid = server.Pid();
+    ASSERT_TRUE(WaitLogContains("Client connected. \n"));
+    const int before = CountOpenDescriptors(pid);
+    ASSERT_GT(before, 0);
 
     constexpr int kPackets = 10000;
     std::uint32_t lastNumber = welcome.GetHeader().messageNumber;
@@ -490,6 +497,7 @@ TEST_F(ServerProgramTest, ListensOnLoopbackOnly)
     Greet(client, 2, relayed, welcome);
     EXPECT_EQ(relayed.GetBody().playerUUID, 2u);
     EXPECT_EQ(relayed.GetHeader().messageNumber, 1u);
+    ASSERT_TRUE(WaitReceived(1));
     EXPECT_EQ(CountOf(Out(), kReceivedLine), 1);
 }
 

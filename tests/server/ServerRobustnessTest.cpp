@@ -113,9 +113,12 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
     EXPECT_TRUE(HasValidChecksum(welcome));
 
     EXPECT_TRUE(server.IsRunning());
-    WaitUntil([&] { return CountOpenDescriptors(server.Pid()) <= descriptorsBefore; }, kTimeout);
-    EXPECT_EQ(CountOpenDescriptors(server.Pid()), descriptorsBefore);
-    server.Stop();
+    WaitUntil([&] { return CountOpenDescriptors(server.Pid()) <= descriptorsBefore + 1; },
+              kTimeout);
+    // One more than before the first datagram: the log file, kept open from
+    // then on.
+    EXPECT_EQ(CountOpenDescriptors(server.Pid()), descriptorsBefore + 1);
+    EXPECT_EQ(server.Stop(kTimeout), 0);
 
     // How much of the storm a full queue dropped depends on the machine; what
     // does not is that every datagram the server took in, the newcomer's

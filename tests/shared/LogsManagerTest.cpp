@@ -144,29 +144,91 @@ TEST_F(LogsManagerTest, WriteAppendsOrReplacesTheTextUnchanged)
     EXPECT_EQ(ReadWholeFile(filePath), "replaced\n");
 }
 
-TEST_F(LogsManagerTest, DeletedDirectoryIsRecreatedOnceThenTextIsLost)
+namespace
+{
+// Each case once writing through and once batching, where the deletion is
+// noticed when the text is flushed.
+class LogsDeletionTest : public LogsManagerTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void WriteNow(LogsManager* logsManager, const std::string& text)
+    {
+        logsManager->Write(text, true);
+        logsManager->Flush();
+    }
+};
+} // namespace
+
+TEST_P(LogsDeletionTest, DeletedDirectoryIsRecreatedOnceThenTextIsLost)
 {
     LogsManager* logsManager = Make();
     Capture([&] { logsManager->CreateDir(); });
-    Capture([&] { logsManager->Write("before\n", true); });
+    logsManager->SetBatching(GetParam());
+    Capture([&] { WriteNow(logsManager, "before\n"); });
     const std::string cannotOpen =
         "LogsManager(Write): Cannot open the logs file \"" + filePath + "\".\n";
 
     fs::remove_all(directory);
-    Captured console = Capture([&] { logsManager->Write("after first deletion\n", true); });
+    Captured console = Capture([&] { WriteNow(logsManager, "after first deletion\n"); });
     EXPECT_EQ(console.err, cannotOpen);
     EXPECT_EQ(console.out,
               "LogsManager(CreateDir): The directory \"" + directory + "\" is created.\n");
     EXPECT_EQ(ReadWholeFile(filePath), "after first deletion\n");
 
     fs::remove_all(directory);
-    console = Capture([&] { logsManager->Write("after second deletion\n", true); });
+    console = Capture([&] { WriteNow(logsManager, "after second deletion\n"); });
     EXPECT_EQ(console.err, cannotOpen +
                                "LogsManager(Write): Cannot create the directory and the logs "
                                "file at \"" +
                                filePath + "\".\n");
     EXPECT_EQ(console.out, "");
     EXPECT_FALSE(fs::exists(directory));
+}
+
+TEST_P(LogsDeletionTest, DeletedFileAloneIsStartedAgainWithoutAWord)
+{
+    LogsManager* logsManager = Make();
+    Capture([&] { logsManager->CreateDir(); });
+    logsManager->SetBatching(GetParam());
+    Capture([&] { WriteNow(logsManager, "before\n"); });
+
+    fs::remove(filePath);
+    const Captured console = Capture([&] { WriteNow(logsManager, "after\n"); });
+    EXPECT_EQ(console.out + console.err, "");
+    EXPECT_EQ(ReadWholeFile(filePath), "after\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LogsDeletionTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "Batching" : "WritingThrough"); });
+
+// A batching writer holds its text until a flush, its destruction or the end
+// of batching, and then writes it whole and in order.
+TEST_F(LogsManagerTest, BatchedTextWaitsForAFlushAndLosesNothing)
+{
+    LogsManager* logsManager = Make();
+    Capture([&] { logsManager->CreateDir(); });
+    const Captured console = Capture(
+        [&]
+        {
+            logsManager->SetBatching(true);
+            logsManager->Write("one\n", true);
+            logsManager->Append("two ");
+            logsManager->Write("three\n", true);
+            EXPECT_EQ(ReadWholeFile(filePath), "");
+            logsManager->Flush();
+            EXPECT_EQ(ReadWholeFile(filePath), "one\ntwo three\n");
+
+            logsManager->Write("four\n", true);
+            logsManager->SetBatching(false);
+            EXPECT_EQ(ReadWholeFile(filePath), "one\ntwo three\nfour\n");
+
+            logsManager->SetBatching(true);
+            logsManager->Write("five\n", true);
+            logs.reset();
+        });
+    EXPECT_EQ(console.out + console.err, "");
+    EXPECT_EQ(ReadWholeFile(filePath), "one\ntwo three\nfour\nfive\n");
 }
 
 TEST_F(LogsManagerTest, FirstWriteWithoutCreateDirMakesTheDirectory)
@@ -293,6 +355,8 @@ struct RotationCase
     // with the files past keep.
     int firstKept;
     std::uint32_t setAside;
+    // Written in batches, flushed at the end: the files are the same.
+    bool batching = false;
 };
 
 // Log files made here rotate at kLimit, keeping the given number.
@@ -348,10 +412,12 @@ TEST_P(LogsRotationCaseTest, AFullLogIsSetAsideAndWritingGoesOnInAFreshOne)
         [&]
         {
             logsManager->StartWith(kBannerPieces);
+            logsManager->SetBatching(rotationCase.batching);
             for (int number = 1; number <= rotationCase.lines; ++number)
             {
                 logsManager->Write(Line(number), true);
             }
+            logsManager->Flush();
         });
     EXPECT_EQ(console.out + console.err, "");
 
@@ -380,7 +446,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogsRotationCaseTest,
                                            RotationCase{"TwoFilesSetAside", 3, 60, 1, 2},
                                            RotationCase{"PastTheCount", 3, 180, 101, 3},
                                            RotationCase{"KeepingOne", 1, 60, 26, 1},
-                                           RotationCase{"KeepingNone", 0, 60, 51, 0}),
+                                           RotationCase{"KeepingNone", 0, 60, 51, 0},
+                                           RotationCase{"BatchedPastTheCount", 3, 180, 101, 3,
+                                                        true},
+                                           RotationCase{"BatchedKeepingNone", 0, 60, 51, 0, true}),
                          [](const ::testing::TestParamInfo<RotationCase>& info)
                          { return std::string(info.param.name); });
 

@@ -48,10 +48,15 @@ bool RunningServer::Start(const std::vector<std::string>& extraArguments,
     return false;
 }
 
-std::string RunningServer::Stop()
+std::string RunningServer::Stop(TestProcess::StopSignal signal)
 {
-    process.Stop();
+    // A stop request ends the server cleanly: anything else is a fault.
+    const int exitCode = process.Stop(kTimeout, signal);
     std::string problems;
+    if (exitCode != 0)
+    {
+        problems += "exit code " + std::to_string(exitCode) + "; ";
+    }
     const std::string errors = Err();
     for (const char* mark : {"Sanitizer", "runtime error", "Sending error"})
     {

@@ -26,8 +26,9 @@ public:
     // it receives. False when it did not come up.
     bool Start(const std::vector<std::string>& extraArguments = {},
                const std::map<std::string, std::string>& environment = {});
-    // Stops it and says whether a sanitizer or an "error" line showed up.
-    std::string Stop();
+    // Stops it with the signal and says whether it did not end with code 0, or
+    // a sanitizer or an "error" line showed up.
+    std::string Stop(TestProcess::StopSignal signal = TestProcess::StopSignal::Terminate);
 
     std::uint16_t Port() const { return port; }
     const Platform::SocketAddress& Address() const { return address; }

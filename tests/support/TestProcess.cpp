@@ -97,13 +97,13 @@ int TestProcess::WaitForExit(int timeoutMilliseconds)
     return pid <= 0 ? exitStatus : -1;
 }
 
-int TestProcess::Stop(int graceMilliseconds)
+int TestProcess::Stop(int graceMilliseconds, StopSignal signal)
 {
     if (pid <= 0)
     {
         return exitStatus;
     }
-    kill(pid, SIGTERM);
+    kill(pid, signal == StopSignal::Interrupt ? SIGINT : SIGTERM);
     if (WaitForExit(graceMilliseconds) == -1 && pid > 0)
     {
         kill(pid, SIGKILL);

@@ -23,8 +23,14 @@ public:
     bool IsRunning();
     // Exit code, 128 + signal for a signal, or -1 when it did not end in time.
     int WaitForExit(int timeoutMilliseconds);
-    // SIGTERM, then SIGKILL after the grace period; returns as WaitForExit.
-    int Stop(int graceMilliseconds = 2000);
+    enum class StopSignal
+    {
+        Terminate, // SIGTERM, as a service manager stops a program
+        Interrupt, // SIGINT, as Ctrl+C in its terminal does
+    };
+    // The signal, then SIGKILL after the grace period for a program that
+    // hangs; returns as WaitForExit.
+    int Stop(int graceMilliseconds = 2000, StopSignal signal = StopSignal::Terminate);
     // SIGKILL at once, as a crash or the task manager ends a program: it
     // closes nothing of its own; returns as WaitForExit.
     int Kill();

@@ -93,10 +93,11 @@ void Platform::SocketClose(SocketHandle socket)
 void Platform::SocketShutdown(SocketHandle socket)
 {
     // On an unconnected UDP socket this reports ENOTCONN but still wakes a
-    // blocked receive, which is all it is for.
+    // blocked receive, which is all it is for. Only the receiving side: the
+    // woken thread may be in the middle of a relay whose sends must still go.
     if (socket != kNoSocket)
     {
-        ::shutdown(ToDescriptor(socket), SHUT_RDWR);
+        ::shutdown(ToDescriptor(socket), SHUT_RD);
     }
 }
 
