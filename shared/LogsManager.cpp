@@ -168,8 +168,20 @@ bool LogsManager::OpenKept()
         keptSize = Platform::LogFileSize(keptFile) + pending.size();
         return true;
     }
+    return MayRetryAfterOpenFailure(filePath) && OpenKept();
+}
+
+void LogsManager::CloseKept()
+{
+    Platform::LogFileClose(keptFile);
+    keptFile = nullptr;
+}
+
+bool LogsManager::MayRetryAfterOpenFailure(const std::string& filePath)
+{
     std::cerr << "LogsManager(Write): Cannot open the logs file \"" << filePath << "\"."
               << std::endl;
+    // The directory is made at most once: a second failure loses the text.
     if (directoryCreationTried)
     {
         std::cerr << "LogsManager(Write): Cannot create the directory and the logs file at \""
@@ -178,13 +190,7 @@ bool LogsManager::OpenKept()
     }
     directoryCreationTried = true;
     CreateDir();
-    return OpenKept();
-}
-
-void LogsManager::CloseKept()
-{
-    Platform::LogFileClose(keptFile);
-    keptFile = nullptr;
+    return true;
 }
 
 std::string LogsManager::GetRotatedPath(std::uint32_t number) const
@@ -203,17 +209,7 @@ bool LogsManager::Put(const std::string& text, bool append)
         return true;
     }
 
-    std::cerr << "LogsManager(Write): Cannot open the logs file \"" << filePath << "\"."
-              << std::endl;
-    if (directoryCreationTried)
-    {
-        std::cerr << "LogsManager(Write): Cannot create the directory and the logs file at \""
-                  << filePath << "\"." << std::endl;
-        return false;
-    }
-    directoryCreationTried = true;
-    CreateDir();
-    return Put(text, append);
+    return MayRetryAfterOpenFailure(filePath) && Put(text, append);
 }
 
 void LogsManager::RotateWhenFull()

@@ -61,6 +61,9 @@ private:
     // Opens the kept file, with Write's messages and its one directory
     // creation on failure; false when there is none.
     bool OpenKept();
+    // Says the file could not be opened and makes its directory, once; true
+    // when opening again may succeed.
+    bool MayRetryAfterOpenFailure(const std::string& filePath);
     void CloseKept();
     // After text was gathered: flushes or rotates when it is time.
     void AfterAppend();

@@ -1,25 +1,10 @@
 #include "Platform/PlatformArguments.h"
 
+#include "Win32Text.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
-
-namespace
-{
-std::string ToUtf8(const wchar_t* wide)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-    {
-        return std::string();
-    }
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], size, nullptr, nullptr);
-    // The conversion counted and wrote the terminator.
-    utf8.pop_back();
-    return utf8;
-}
-} // namespace
 
 std::vector<std::string> Platform::CommandLineWords(int, const char* const*)
 {
@@ -34,7 +19,11 @@ std::vector<std::string> Platform::CommandLineWords(int, const char* const*)
     }
     for (int index = 0; index < count; ++index)
     {
-        words.push_back(ToUtf8(wideWords[index]));
+        std::string word;
+        // A word the system cannot convert stays in its place, empty, so the
+        // others keep their positions.
+        Win32Text::Utf8FromWide(wideWords[index], word);
+        words.push_back(word);
     }
     LocalFree(wideWords);
     return words;

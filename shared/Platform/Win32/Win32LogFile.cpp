@@ -1,32 +1,13 @@
 #include "Platform/PlatformLogFile.h"
 
+#include "Win32Text.h"
+
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 namespace
 {
-// The wide form the system's file functions take; false for text that is not
-// UTF-8.
-bool ToWidePath(const std::string& utf8, std::wstring& wide)
-{
-    const int size =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-    {
-        return false;
-    }
-    std::vector<wchar_t> buffer(static_cast<size_t>(size), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, buffer.data(), size) !=
-        size)
-    {
-        return false;
-    }
-    wide.assign(buffer.data());
-    return true;
-}
-
 HANDLE ToSystem(Platform::LogFileHandle file)
 {
     return static_cast<HANDLE>(file);
@@ -52,7 +33,7 @@ bool WriteAll(HANDLE file, const char* data, std::size_t size)
 Platform::LogFileHandle Platform::LogFileOpen(const std::string& pathUtf8)
 {
     std::wstring path;
-    if (!ToWidePath(pathUtf8, path))
+    if (!Win32Text::WideFromUtf8(pathUtf8, path))
     {
         return nullptr;
     }
@@ -85,7 +66,7 @@ bool Platform::LogFileAppend(LogFileHandle file, const char* data, std::size_t s
 bool Platform::LogFileIsAt(LogFileHandle file, const std::string& pathUtf8)
 {
     std::wstring path;
-    if (!ToWidePath(pathUtf8, path))
+    if (!Win32Text::WideFromUtf8(pathUtf8, path))
     {
         return false;
     }
