@@ -22,6 +22,7 @@ std::unordered_map<std::uint32_t, GameObject*> NetworkingComponentClient::localE
 std::map<std::uint64_t, std::map<std::uint64_t, GameObject*>>
     NetworkingComponentClient::remotePlayers;
 std::mutex NetworkingComponentClient::entitiesMutex;
+NetworkingComponentClient* NetworkingComponentClient::positionReporter = nullptr;
 
 NetworkingComponentClient::NetworkingComponentClient()
 {
@@ -126,7 +127,7 @@ bool NetworkingComponentClient::Send(Packet& packet)
         std::cerr << "NetworkingComponent(): This function is not implemented: " << std::endl;
         return false;
     }
-    return SendStampedPacket(sock, packet, targetAddress);
+    return SendStampedPacket(sock, packet, targetAddress, !ProgramSettings::Get().quiet);
 }
 
 bool NetworkingComponentClient::StartReceiving()
@@ -157,8 +158,8 @@ void NetworkingComponentClient::ReceiveLoop(void* threadStruct)
 void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveState& state,
                                                int length) const
 {
-    const ProgramSettings::ClientPacketHandler handlePacket =
-        ProgramSettings::Get().handleClientPacket;
+    const ProgramSettings& settings = ProgramSettings::Get();
+    const ProgramSettings::ClientPacketHandler handlePacket = settings.handleClientPacket;
     // The server answers from a new port each time, but always from its own
     // address; anything else is a stranger's datagram.
     if (state.from.address != targetAddress.address)
@@ -166,16 +167,19 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
         WriteEvent(thread, kNotFromServer, false);
         return;
     }
-    if (!AcceptDatagram(thread, state, length, kCorrupted))
+    if (!AcceptDatagram(thread, state, length, kCorrupted, !settings.quiet))
     {
         return;
     }
     ++heardCount;
     const Packet& packet = state.receivedPacket;
-    const bool isWelcome = packet.GetHeader().messageType == MessageType::Welcome;
+    const MessageType type = packet.GetHeader().messageType;
+    const bool isWelcome = type == MessageType::Welcome;
     if (packet.GetBody().playerUUID == clientID.load() && !isWelcome)
     {
-        WriteEvent(thread, kNotForThisClient, false);
+        // Every report of this client's comes back to it: one line each.
+        WriteEvent(thread, kNotForThisClient, false,
+                   !settings.quiet || type != MessageType::PlayerPosition);
         return;
     }
     if (handlePacket != nullptr)

@@ -64,6 +64,11 @@ public:
     static std::map<std::uint64_t, std::map<std::uint64_t, GameObject*>> remotePlayers;
     static std::mutex entitiesMutex;
 
+    // The long-lived component through which the local player's moves are
+    // reported, when set; otherwise each move has a temporary component of
+    // its own. Main thread only.
+    static NetworkingComponentClient* positionReporter;
+
 private:
     void Uninit();
 
