@@ -132,6 +132,11 @@ bool NetworkingComponentClient::Send(Packet& packet)
 
 bool NetworkingComponentClient::StartReceiving()
 {
+    // The system's default queue holds a few dozen of a full match's reports:
+    // a receive thread that stalls for a moment (a busy machine, a page of
+    // the log written) would lose the rest. A refusal is no reason not to
+    // play.
+    Platform::SocketReceiveBufferSize(sock, kReceiveQueueBytes);
     return StartReceivingWith(&ReceiveLoop);
 }
 

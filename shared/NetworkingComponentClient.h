@@ -29,6 +29,7 @@ public:
     void SetTargetAddress(const Platform::SocketAddress& address);
     // Stamps clientID, the next message number and the checksum into packet.
     bool Send(Packet& packet);
+    // Also asks for a receive queue of kReceiveQueueBytes.
     bool StartReceiving();
     void StopReceiving();
     void SendPlayerPosition(Vector2<float> position, GameObject* gameObject);
@@ -53,6 +54,10 @@ public:
     // What the receive thread does with one datagram. Also called without a
     // receive thread, by drivers that hand the client datagrams from memory.
     void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length) const;
+
+    // About a second of 64 players' reports at 60 Hz, as the system counts
+    // queued datagrams.
+    static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
 
     static std::atomic<std::uint64_t> clientID;
     // This client's own entities by server-assigned id. The receive thread

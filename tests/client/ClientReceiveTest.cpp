@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -200,4 +201,28 @@ TEST_F(ClientBuildTest, DestroyingAReceivingComponentReleasesEverything)
     EXPECT_EQ(CountOpenDescriptors(getpid()), descriptors);
     // Every run's thread was removed again, so each reused number 0.
     EXPECT_EQ(CountOf(ReadWholeFile(LogPath(0)), "] started."), 5);
+}
+
+TEST_F(ClientBuildTest, ReceivingAsksForAQueueAsLargeAsTheSystemAllows)
+{
+    UdpTestSocket server;
+    const long systemLimit = std::stol("0" + ReadWholeFile("/proc/sys/net/core/rmem_max"));
+    testing::internal::CaptureStdout();
+    NetworkingComponentClient client;
+    ASSERT_TRUE(client.Init(9, NetworkProtocol::UDP));
+    ASSERT_TRUE(client.Setup("127.0.0.1", server.LocalPort()));
+    const int before = Platform::SocketReceiveBufferSize(client.GetSocket());
+    ASSERT_TRUE(client.StartReceiving());
+    const int after = Platform::SocketReceiveBufferSize(client.GetSocket());
+    client.StopReceiving();
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_GT(before, 0);
+    const long asked = std::min<long>(NetworkingComponentClient::kReceiveQueueBytes, systemLimit);
+    if (asked <= before)
+    {
+        GTEST_SKIP() << "the system allows no more than a fresh socket's " << before << " bytes";
+    }
+    // Linux reports twice what it grants, for its own bookkeeping.
+    EXPECT_GE(after, asked);
 }
