@@ -12,17 +12,6 @@
 
 namespace
 {
-ProgramSettings ServerProgramSettings()
-{
-    ProgramSettings settings;
-    settings.programFolder = ProgramSettings::ProgramFolder("Server");
-    // A client component built here carries the id it is given; the server
-    // receives on its own component only.
-    settings.perComponentClientID = true;
-    settings.handleClientPacket = nullptr;
-    return settings;
-}
-
 int ServerMain(int count, const char* const* arguments)
 {
     ServerSettings settings;
@@ -31,7 +20,7 @@ int ServerMain(int count, const char* const* arguments)
         ServerOptions::Parse(count, arguments, settings, message);
     // Before anything starts: the receive thread's log reads its bounds when
     // it is made.
-    ProgramSettings programSettings = ServerProgramSettings();
+    ProgramSettings programSettings = ProgramSettings::ForServer();
     programSettings.logRotation = settings.logRotation;
     ProgramSettings::Set(programSettings);
 
