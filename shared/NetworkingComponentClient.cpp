@@ -85,8 +85,10 @@ bool NetworkingComponentClient::Setup(const char* ipAddress, int port)
 
 bool NetworkingComponentClient::InitTargetStructure()
 {
+    // A text that is not a dotted address fails as an error does: a target
+    // of 0.0.0.0 would only fail later, at each send.
     const int result = Platform::AddressTextToIPv4(ipAddress, &targetAddress.address);
-    if (result == -1)
+    if (result != 1)
     {
         std::cerr << "NetworkingComponent(): Error during structure initialization with this code: "
                   << Platform::SocketLastError() << std::endl;
