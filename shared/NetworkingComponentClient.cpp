@@ -161,8 +161,10 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
 {
     const ProgramSettings::ClientPacketHandler handlePacket =
         ProgramSettings::Get().handleClientPacket;
-    // The server answers from a new port each time, but always from its own
-    // address; anything else is a stranger's datagram.
+    // This Server answers from the port it receives on, but a server that
+    // sends each answer through a component of its own does so from a new
+    // port each time, always from its own address: the address alone tells
+    // the server's datagrams from a stranger's.
     if (state.from.address != targetAddress.address)
     {
         WriteEvent(thread, kNotFromServer, false);
