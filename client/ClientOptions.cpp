@@ -14,6 +14,11 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
             settings.showMenu = true;
             return true;
         }
+        if (name == "--quiet")
+        {
+            settings.quiet = true;
+            return true;
+        }
         if (name == "--name")
         {
             std::string why;
@@ -39,8 +44,8 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
         return false;
     };
     std::string problem;
-    const Outcome outcome =
-        CommandLine::Read(count, arguments, {"--menu"}, {"--server", "--name"}, take, problem);
+    const Outcome outcome = CommandLine::Read(count, arguments, {"--menu", "--quiet"},
+                                              {"--server", "--name"}, take, problem);
     if (outcome == Outcome::Error)
     {
         message = "ArenaClient: " + problem + " (see --help)";
@@ -61,5 +66,9 @@ std::string ClientOptions::Usage()
            "                         up to 32 characters, no control characters\n"
            "  --menu                 show the connection menu first: name, address and port,\n"
            "                         filled from the options; Enter plays, Escape quits\n"
+           "  --quiet                a console without a line per datagram (sent, received,\n"
+           "                         each position received, each own report coming back)\n"
+           "                         and the player's moves sent through the greeting's\n"
+           "                         socket; events and errors stay, the log keeps all\n"
            "  --help                 print this text and exit\n";
 }

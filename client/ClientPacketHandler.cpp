@@ -8,6 +8,7 @@
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
 #include "PlayerName.h"
+#include "ProgramSettings.h"
 #include "ReportOrder.h"
 #include "ZeroedAllocation.h"
 
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 // Threads: this runs on the receive thread. remotePlayers belongs to that
@@ -37,9 +39,19 @@ constexpr float kAvatarRadius = 20.0f;
 // Set by the main thread when it greets anew, taken by the next Welcome.
 std::atomic<bool> newSessionExpected{false};
 
-void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError)
+// A receive thread that batches its log leaves its console lines unflushed
+// too: it flushes both together.
+void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError, bool onConsole = true)
 {
-    (isError ? std::cerr : std::cout) << sentence << std::endl;
+    if (onConsole)
+    {
+        std::ostream& console = isError ? std::cerr : std::cout;
+        console << sentence << '\n';
+        if (logs == nullptr || !logs->IsBatching())
+        {
+            console.flush();
+        }
+    }
     if (logs != nullptr)
     {
         logs->Write(sentence + " \n", true);
@@ -195,7 +207,8 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     {
         return;
     }
-    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false);
+    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false,
+               !ProgramSettings::Get().quiet);
     const Vector2<float> position = body.position;
     auto& entities = NetworkingComponentClient::remotePlayers[body.playerUUID];
     const auto known = entities.find(body.entityID);

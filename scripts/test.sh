@@ -66,10 +66,10 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" --target ArenaClient Server benchmarks
   for benchmark in build/release/bench/*Bench; do
-    # Not a Google Benchmark program: its short run follows.
-    if [ "$(basename "$benchmark")" = RelayLoadBench ]; then
-      continue
-    fi
+    # Not Google Benchmark programs: their short runs follow.
+    case "$(basename "$benchmark")" in
+      RelayLoadBench | FullMatchBench) continue ;;
+    esac
     "$benchmark" --benchmark_min_time=0.01 > /dev/null
     echo "ran $(basename "$benchmark")"
   done
@@ -78,6 +78,8 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   # not judged here (docs/PERFORMANCE.md has the full run).
   build/release/bench/RelayLoadBench --smoke
   echo "ran RelayLoadBench --smoke"
+  build/release/bench/FullMatchBench --smoke
+  echo "ran FullMatchBench --smoke"
 
   # The Debian package, unpacked where nothing is installed: its own Server
   # answers --help, and it names what it needs.

@@ -578,10 +578,15 @@ void NetworkingComponentServer::RelayStampedEach(const Packet& packet, std::uint
         int count = 0;
         for (auto record = next; record != end && count < kBatchSize; ++record, ++count)
         {
-            copies[count].CopyFrom(packet.Bytes(), Packet::kWireSize);
-            StampPacket(copies[count], stampID, firstNumber + static_cast<std::uint32_t>(count));
-            datagrams[count] = {copies[count].Bytes(), Packet::kWireSize, record->second.address};
+            Packet& copy = copies[count];
+            copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
+            copy.GetHeader().clientID = stampID;
+            copy.GetHeader().messageNumber = firstNumber + static_cast<std::uint32_t>(count);
+            datagrams[count] = {copy.Bytes(), Packet::kWireSize, record->second.address};
         }
+        // The same stamps as StampPacket gives each, the checksums of the
+        // batch's copies computed side by side.
+        Packet::StampChecksums(copies, count);
         const int sent = Platform::SocketSendBatch(sock, datagrams, count);
         const int error = sent < count ? Platform::SocketLastError() : 0;
         for (int index = 0; index < sent; ++index, ++next)

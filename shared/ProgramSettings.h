@@ -48,6 +48,10 @@ struct ProgramSettings
     std::string playerName;
     // The client shows its connection menu before the game.
     bool showMenu = false;
+    // The client's console leaves out its lines per datagram (the log keeps
+    // them), and its player's moves are reported through the one long-lived
+    // socket.
+    bool quiet = false;
 
     // The folder of the named program ("Client" or "Server") below the local
     // application-data folder, with the system's separators.

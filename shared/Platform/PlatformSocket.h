@@ -62,6 +62,10 @@ int SocketWaitReadable(const SocketHandle* sockets, bool* readable, int count,
                        int timeoutMilliseconds);
 // Makes receives give up with an error after the given time; 0 waits for ever.
 bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
+// Asks for a receive queue of the given size; the system may give less (its
+// own limit) or count it otherwise. Returns the size it then reports, -1 on
+// error; without bytes (0) only reports it.
+int SocketReceiveBufferSize(SocketHandle socket, int bytes = 0);
 // Whether a receive's error code only means that its timeout ran out.
 bool SocketErrorIsTimeout(int code);
 

@@ -59,7 +59,7 @@ TEST_P(ArenaClientCommandLineTest, IsAnsweredBeforeAnyWindowOpens)
     if (commandLineCase.exitCode == 0)
     {
         for (const char* expected : {"Usage: ArenaClient", "--server HOST[:PORT]", "--name NAME",
-                                     "--menu", "127.0.0.1:15000", "--help"})
+                                     "--menu", "--quiet", "127.0.0.1:15000", "--help"})
         {
             EXPECT_NE(ReadWholeFile(out).find(expected), std::string::npos) << expected;
         }
