@@ -81,7 +81,8 @@ port="$(free_port)"
 # loopback, as every test does.
 arguments=(--bind 127.0.0.1 --port "$port" --quiet)
 
-if help="$("${podman[@]}" run --rm "${run_options[@]}" "$image" --help 2>&1)"; then
+# (podman's refusals may hold NUL bytes, which a shell variable cannot.)
+if help="$("${podman[@]}" run --rm "${run_options[@]}" "$image" --help 2>&1 | tr -d '\0')"; then
   grep -qx 'Usage: zentrofa-server \[options\]' <<< "$help"
   "${podman[@]}" run --detach --name "$name" "${run_options[@]}" \
     --volume "$logs:/var/lib/zentrofa-server" "$image" "${arguments[@]}" > /dev/null
