@@ -1,3 +1,5 @@
+#include "AgonesSdk.h"
+#include "CommandLine.h"
 #include "NetworkProtocol.h"
 #include "NetworkingComponentServer.h"
 #include "Platform/PlatformArguments.h"
@@ -7,6 +9,7 @@
 #include "ServerOptions.h"
 #include "ServerSettings.h"
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 
@@ -15,6 +18,7 @@ namespace
 int ServerMain(int count, const char* const* arguments)
 {
     ServerSettings settings;
+    const std::string program = CommandLine::ProgramName(count, arguments, ServerOptions::kProgram);
     std::string message;
     const ServerOptions::Outcome outcome =
         ServerOptions::Parse(count, arguments, settings, message);
@@ -27,7 +31,7 @@ int ServerMain(int count, const char* const* arguments)
     if (outcome == ServerOptions::Outcome::Help)
     {
         Platform::UseParentConsole();
-        std::cout << ServerOptions::Usage();
+        std::cout << ServerOptions::Usage(program);
         return 0;
     }
     if (outcome == ServerOptions::Outcome::Error)
@@ -42,7 +46,7 @@ int ServerMain(int count, const char* const* arguments)
     if (!Platform::CatchStopRequests())
     {
         Platform::UseParentConsole();
-        std::cerr << "Server: cannot catch the stop requests" << std::endl;
+        std::cerr << program << ": cannot catch the stop requests" << std::endl;
         return 1;
     }
     {
@@ -55,11 +59,32 @@ int ServerMain(int count, const char* const* arguments)
             Platform::UseParentConsole();
             return 1;
         }
+        // Bound and receiving: under Agones, now is the time to say Ready.
+        // Its calls end before the relay does, so that the orchestrator no
+        // longer counts on a server that is stopping.
+        AgonesSdk agones;
+        std::uint16_t agonesPort = 0;
+        std::string problem;
+        switch (AgonesSdk::PortFromEnvironment(agonesPort, problem))
+        {
+        case AgonesSdk::Port::Absent:
+            break;
+        case AgonesSdk::Port::Malformed:
+            std::cerr << "AgonesSdk(): " << problem << ", no SDK calls" << std::endl;
+            break;
+        case AgonesSdk::Port::Found:
+            if (!agones.Start(agonesPort))
+            {
+                std::cerr << "AgonesSdk(): no thread for the SDK calls" << std::endl;
+            }
+            break;
+        }
         // All the work happens on the receive thread; this one only waits
         // for a stop request, without holding a core. Leaving the scope
         // stops and joins the receive thread, which writes what it still
         // holds, then closes the socket.
         Platform::WaitForStopRequest();
+        agones.Stop();
     }
     std::cout.flush();
     return 0;
