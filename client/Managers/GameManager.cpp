@@ -250,6 +250,10 @@ void GameManager::Draw()
     {
         gameObject->Draw(window);
     }
+    if (scene != nullptr)
+    {
+        scene->DrawOverlay(*window);
+    }
     window->display();
 }
 
