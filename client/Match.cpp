@@ -49,6 +49,7 @@ void Match::Reset()
     nextSlice = 0;
     reportsSinceFrame = 0;
     reportedMoving = false;
+    hasStopped = false;
     spawnedShots.clear();
     scores = ScoreTable();
     present.clear();
@@ -83,7 +84,13 @@ void Match::FillReport(Packet& packet, std::uint32_t now)
     {
         record.velocity = player->GetVelocity();
     }
-    reportedMoving = record.velocity != 0.0f;
+    const bool moving = record.velocity != 0.0f;
+    if (reportedMoving && !moving)
+    {
+        hasStopped = true;
+        stoppedAt = now;
+    }
+    reportedMoving = moving;
     record.hasShots = !recentShots.empty();
     record.shots.assign(recentShots.begin(), recentShots.end());
     record.hasHits = true;
@@ -115,7 +122,8 @@ bool Match::WantsFrameReport(std::uint32_t now)
     const GameObject* player = GameManager::GetInstance()->GetPlayer();
     const bool stopped = reportedMoving && player != nullptr && player->GetVelocity() == 0.0f;
     return (hasFired && now - lastShot <= kRepeatTime) ||
-           (hasBeenHit && now - lastHit <= kRepeatTime) || stopped;
+           (hasBeenHit && now - lastHit <= kRepeatTime) ||
+           (hasStopped && !reportedMoving && now - stoppedAt <= kStopRepeatTime) || stopped;
 }
 
 bool Match::IsInvulnerable(std::uint32_t now) const

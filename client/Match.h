@@ -25,6 +25,9 @@ public:
     // after a hit, too, the victim reports every frame this long.
     static constexpr std::uint32_t kRepeatTime = 250;
     static constexpr std::uint32_t kInvulnerableTime = 1000;
+    // A stop is reported every frame this long: a lost stop report would
+    // leave the player's avatar further on, for the others, until it moves.
+    static constexpr std::uint32_t kStopRepeatTime = 100;
     // Shots older than their lifetime are not spawned.
     static constexpr std::uint32_t kShotLifeTime = 3000;
     static constexpr float kShotSpeed = 300.0f;
@@ -89,6 +92,8 @@ private:
     std::size_t nextSlice = 0;
     std::uint32_t reportsSinceFrame = 0;
     bool reportedMoving = false;
+    bool hasStopped = false;
+    std::uint32_t stoppedAt = 0;
 
     // Shots already spawned, by shooter and id, with when they were seen.
     std::map<std::uint64_t, std::map<std::uint32_t, std::uint32_t>> spawnedShots;

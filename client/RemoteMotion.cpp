@@ -164,7 +164,7 @@ double RemoteMotion::TargetDelay() const
     // Enough to hold a report on each side of the drawn time through the
     // usual lateness and a lost report or two.
     const double interval = intervals.empty() ? 16.0 : Percentile(intervals, 0.5);
-    const double target = Percentile(lateness, 0.9) + 3.0 * interval + 5.0;
+    const double target = Percentile(lateness, 0.95) + 4.0 * interval + 5.0;
     return std::min(kMaxDelay, std::max(kMinDelay, target));
 }
 
