@@ -236,6 +236,10 @@ void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, Game
         packet.GetBody().position = position;
         packet.GetBody().entityID = entityID;
         packet.GetBody().playerUUID = clientID.load();
+        if (ProgramSettings::Get().fillReport != nullptr)
+        {
+            ProgramSettings::Get().fillReport(packet);
+        }
         Send(packet);
     }
 }

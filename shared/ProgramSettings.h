@@ -21,6 +21,9 @@ struct ProgramSettings
     // Runs on a client component's receive thread for every valid packet
     // from the server that is not about this client itself.
     using ClientPacketHandler = void (*)(const Packet& packet, LogsManager* logs);
+    // Adds to a position report of the local player before it is stamped:
+    // the extension record after its text. Runs on the thread that sends.
+    using ReportFiller = void (*)(Packet& packet);
 
     // Below the local application-data folder; begins and ends with a
     // separator, so it sits between that folder and a sub-folder name.
@@ -38,6 +41,8 @@ struct ProgramSettings
     // Null: a client component's receive thread ends at once (the server
     // receives on its own component only).
     ClientPacketHandler handleClientPacket = nullptr;
+    // Null: position reports carry their text only.
+    ReportFiller fillReport = nullptr;
     // Where a client program's components send: the greeting, the position
     // reports and the leaving. Components keep a pointer to the text, which
     // is one more reason to set the settings before any component exists.

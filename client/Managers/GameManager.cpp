@@ -255,6 +255,10 @@ void GameManager::Draw()
     {
         gameObject->Draw(window);
     }
+    if (scene != nullptr)
+    {
+        scene->DrawOverlay(*window);
+    }
     window->display();
 }
 
