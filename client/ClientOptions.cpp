@@ -48,14 +48,16 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
                                               {"--server", "--name"}, take, problem);
     if (outcome == Outcome::Error)
     {
-        message = "ArenaClient: " + problem + " (see --help)";
+        message =
+            CommandLine::ProgramName(count, arguments, kProgram) + ": " + problem + " (see --help)";
     }
     return outcome;
 }
 
-std::string ClientOptions::Usage()
+std::string ClientOptions::Usage(const std::string& program)
 {
-    return "Usage: ArenaClient [options]\n"
+    return "Usage: " + program +
+           " [options]\n"
            "Plays Zentrofa with the players that the Server relays over UDP.\n"
            "\n"
            "Options (--name value or --name=value):\n"

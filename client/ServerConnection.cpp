@@ -4,6 +4,7 @@
 #include "ClientPacketHandler.h"
 #include "GameObject.h"
 #include "Managers/GameManager.h"
+#include "Match.h"
 #include "Packet.h"
 #include "PlayerName.h"
 #include "ProgramSettings.h"
@@ -77,7 +78,10 @@ void ServerConnection::Tick(std::uint32_t now)
         Greet(now);
         return;
     }
-    if (isWelcomed && now - lastReport >= kReportInterval)
+    // While the player fires, after a hit and when it stops, the others
+    // need every frame's report, moving or not.
+    const bool wantsFrameReport = Match::Get().WantsFrameReport(now);
+    if (isWelcomed && (now - lastReport >= kReportInterval || wantsFrameReport))
     {
         ReportPlayer(now);
     }

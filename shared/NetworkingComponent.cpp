@@ -31,8 +31,8 @@ Vorn::NetworkingComponent::NetworkingComponent()
 
 Vorn::NetworkingComponent::~NetworkingComponent()
 {
-    // The temporary components of every position report and every relay
-    // would otherwise each keep a socket and a start-up reference for good.
+    // A component made for one send (the client's position reports) would
+    // otherwise keep its socket and its start-up reference for good.
     if (sock != Platform::kNoSocket)
     {
         Platform::SocketClose(sock);

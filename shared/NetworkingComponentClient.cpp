@@ -86,8 +86,10 @@ bool NetworkingComponentClient::Setup(const char* ipAddress, int port)
 
 bool NetworkingComponentClient::InitTargetStructure()
 {
+    // A text that is not a dotted address fails as an error does: a target
+    // of 0.0.0.0 would only fail later, at each send.
     const int result = Platform::AddressTextToIPv4(ipAddress, &targetAddress.address);
-    if (result == -1)
+    if (result != 1)
     {
         std::cerr << "NetworkingComponent(): Error during structure initialization with this code: "
                   << Platform::SocketLastError() << std::endl;
@@ -165,8 +167,10 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
 {
     const ProgramSettings& settings = ProgramSettings::Get();
     const ProgramSettings::ClientPacketHandler handlePacket = settings.handleClientPacket;
-    // The server answers from a new port each time, but always from its own
-    // address; anything else is a stranger's datagram.
+    // This Server answers from the port it receives on, but a server that
+    // sends each answer through a component of its own does so from a new
+    // port each time, always from its own address: the address alone tells
+    // the server's datagrams from a stranger's.
     if (state.from.address != targetAddress.address)
     {
         WriteEvent(thread, kNotFromServer, false);
@@ -232,6 +236,10 @@ void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, Game
         packet.GetBody().position = position;
         packet.GetBody().entityID = entityID;
         packet.GetBody().playerUUID = clientID.load();
+        if (ProgramSettings::Get().fillReport != nullptr)
+        {
+            ProgramSettings::Get().fillReport(packet);
+        }
         Send(packet);
     }
 }

@@ -292,10 +292,14 @@ bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
 {
     in_addr parsed{};
-    const int result = ::inet_pton(AF_INET, text, &parsed);
+    const int result = text == nullptr ? 0 : ::inet_pton(AF_INET, text, &parsed);
     if (result == 1)
     {
         *address = parsed.s_addr;
+    }
+    else if (result == 0)
+    {
+        errno = EINVAL;
     }
     return result;
 }

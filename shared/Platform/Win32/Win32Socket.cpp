@@ -342,11 +342,15 @@ bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
 {
     in_addr parsed{};
-    const int result = inet_pton(AF_INET, text, &parsed);
+    const int result = text == nullptr ? 0 : inet_pton(AF_INET, text, &parsed);
     Kept(result != -1);
     if (result == 1)
     {
         *address = parsed.s_addr;
+    }
+    else if (result == 0)
+    {
+        lastError = WSAEINVAL;
     }
     return result;
 }
