@@ -2,6 +2,7 @@
 // packets go through the receive handling, then frames run on this thread as
 // the game's main thread would.
 #include "ClientPacketHandler.h"
+#include "CapturedOutput.h"
 #include "Collider.h"
 #include "GameObject.h"
 #include "LogsManager.h"
@@ -77,12 +78,12 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder.Path().empty());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        CapturedOutput logsOut;
+        CapturedOutput logsErr(CapturedOutput::Stream::Error);
         logs = std::make_unique<LogsManager>("Thread_0.logs", "ThreadsLogs");
         logs->CreateDir();
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        logsOut.End();
+        logsErr.End();
         NetworkingComponentClient::clientID = kOwnID;
         // Avatars are drawn a little behind their reports: each frame here
         // lets them reach the last one.
@@ -106,11 +107,11 @@ protected:
     // The console line of one handled packet and the log lines it appended.
     std::string Handle(const Packet& packet)
     {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        CapturedOutput outCapture;
+        CapturedOutput errCapture(CapturedOutput::Stream::Error);
         HandleClientPacket(packet, logs.get());
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        out = outCapture.End();
+        err = errCapture.End();
         return out;
     }
 
@@ -118,9 +119,7 @@ protected:
     void RunFrame()
     {
         now += kFrameStep;
-        testing::internal::CaptureStdout();
-        manager->Update();
-        testing::internal::GetCapturedStdout();
+        CaptureStdoutOf([this] { manager->Update(); });
     }
 
     std::vector<GameObject*> Avatars() const

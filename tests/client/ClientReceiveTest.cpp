@@ -1,6 +1,7 @@
 // The client component with the client program's settings: the id policy and
 // the receive thread's checks, against a test socket standing in for the server.
 #include "ArenaClientSettings.h"
+#include "CapturedOutput.h"
 #include "NetworkingComponentClient.h"
 #include "ProgramSettings.h"
 #include "TempDirectory.h"
@@ -72,12 +73,12 @@ TEST_F(ClientBuildTest, KeepsTheFirstNonZeroIdForTheProcess)
     // A position report's temporary component still stamps the process's id.
     NetworkingComponentClient reporter;
     ASSERT_TRUE(reporter.Init(0, NetworkProtocol::UDP));
-    testing::internal::CaptureStdout();
+    CapturedOutput reporterOut;
     ASSERT_TRUE(reporter.Setup("127.0.0.1", server.LocalPort()));
     Packet packet;
     packet.Init(0, MessageType::Hello, "hello", 0);
     ASSERT_TRUE(reporter.Send(packet));
-    testing::internal::GetCapturedStdout();
+    reporterOut.End();
     Packet received;
     ASSERT_TRUE(server.ReceivePacket(received, kTimeout));
     EXPECT_EQ(received.GetHeader().clientID, 5u);
@@ -119,16 +120,16 @@ TEST_P(ClientReceiveLinesTest, ReceiveThreadChecksEveryDatagramThenStops)
     UdpTestSocket stranger("127.0.0.2");
     ASSERT_TRUE(stranger.IsOpen());
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput sendOut;
+    CapturedOutput err(CapturedOutput::Stream::Error);
     auto client = std::make_unique<NetworkingComponentClient>();
     ASSERT_TRUE(client->Init(0xC1, NetworkProtocol::UDP));
     ASSERT_TRUE(client->Setup("127.0.0.1", server.LocalPort()));
     Packet hello;
     hello.Init(0, MessageType::Hello, "hello", 0);
     ASSERT_TRUE(client->Send(hello));
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find(" sent.\n") == std::string::npos, quiet);
-    testing::internal::CaptureStdout();
+    EXPECT_EQ(sendOut.End().find(" sent.\n") == std::string::npos, quiet);
+    CapturedOutput receiveOut;
     Platform::SocketAddress clientAddress{};
     Packet greeting;
     ASSERT_TRUE(server.ReceivePacket(greeting, kTimeout, &clientAddress));
@@ -159,8 +160,8 @@ TEST_P(ClientReceiveLinesTest, ReceiveThreadChecksEveryDatagramThenStops)
     // Nothing more is read once stopped.
     ASSERT_TRUE(answers.SendPacket(ownHello, clientAddress));
     client.reset();
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string out = receiveOut.End();
+    const std::string errors = err.End();
 
     EXPECT_TRUE(complete);
     EXPECT_EQ(logDescriptors, 1);
@@ -186,8 +187,8 @@ TEST_F(ClientBuildTest, DestroyingAReceivingComponentReleasesEverything)
     UdpTestSocket server;
     const int references = Platform::SocketStartupReferences();
     const int descriptors = CountOpenDescriptors(getpid());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out;
+    CapturedOutput err(CapturedOutput::Stream::Error);
     for (int run = 0; run < 5; ++run)
     {
         NetworkingComponentClient client;
@@ -195,8 +196,8 @@ TEST_F(ClientBuildTest, DestroyingAReceivingComponentReleasesEverything)
         ASSERT_TRUE(client.Setup("127.0.0.1", server.LocalPort()));
         ASSERT_TRUE(client.StartReceiving());
     }
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    out.End();
+    err.End();
     EXPECT_EQ(Platform::SocketStartupReferences(), references);
     EXPECT_EQ(CountOpenDescriptors(getpid()), descriptors);
     // Every run's thread was removed again, so each reused number 0.
@@ -207,7 +208,7 @@ TEST_F(ClientBuildTest, ReceivingAsksForAQueueAsLargeAsTheSystemAllows)
 {
     UdpTestSocket server;
     const long systemLimit = std::stol("0" + ReadWholeFile("/proc/sys/net/core/rmem_max"));
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     NetworkingComponentClient client;
     ASSERT_TRUE(client.Init(9, NetworkProtocol::UDP));
     ASSERT_TRUE(client.Setup("127.0.0.1", server.LocalPort()));
@@ -215,7 +216,7 @@ TEST_F(ClientBuildTest, ReceivingAsksForAQueueAsLargeAsTheSystemAllows)
     ASSERT_TRUE(client.StartReceiving());
     const int after = Platform::SocketReceiveBufferSize(client.GetSocket());
     client.StopReceiving();
-    testing::internal::GetCapturedStdout();
+    out.End();
 
     ASSERT_GT(before, 0);
     const long asked = std::min<long>(NetworkingComponentClient::kReceiveQueueBytes, systemLimit);

@@ -1,18 +1,18 @@
 #include "ConnectionMenu.h"
+#include "CapturedOutput.h"
 
 #include <SFML/Window/Event.hpp>
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <string>
 
 namespace
 {
 TEST(ConnectionMenu, StartsEmptyAndFindsItsBuildTimeFont)
 {
-    testing::internal::CaptureStderr();
+    CapturedOutput err(CapturedOutput::Stream::Error);
     ConnectionMenu menu;
-    std::cerr.flush();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(err.End(), "");
     EXPECT_EQ(menu.GetPseudo(), "");
     EXPECT_EQ(menu.GetIP(), "");
     EXPECT_EQ(menu.GetPort(), "");

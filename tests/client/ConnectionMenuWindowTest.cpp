@@ -1,3 +1,4 @@
+#include "CapturedOutput.h"
 #include "ConnectionMenu.h"
 #include "DesktopTools.h"
 #include "TestProcess.h"
@@ -293,11 +294,10 @@ TEST_F(ConnectionMenuWindow, DrawsCaptionsBoxesAndTypedTextOnBlack)
 
 TEST_F(ConnectionMenuWindow, MissingFontIsReportedAndTheMenuStaysUsable)
 {
-    testing::internal::CaptureStderr();
+    CapturedOutput err(CapturedOutput::Stream::Error);
     menu = std::make_unique<ConnectionMenu>("/nonexistent/font.ttf");
-    std::cerr.flush();
     // The graphics library adds its own line before the menu's.
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = err.End();
     const std::string line = "Erreur de chargement de la police!\n";
     ASSERT_GE(errors.size(), line.size());
     EXPECT_EQ(errors.substr(errors.size() - line.size()), line);

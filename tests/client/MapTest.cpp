@@ -25,11 +25,7 @@ const char* const kInitLines = "[DEBUG] Début de Map::Init()\n"
 
 std::string InitAndCapture(Map& map, float width, float height, bool& result)
 {
-    std::cout.flush();
-    testing::internal::CaptureStdout();
-    result = map.Init(width, height);
-    std::cout.flush();
-    return testing::internal::GetCapturedStdout();
+    return CaptureStdoutOf([&] { result = map.Init(width, height); });
 }
 
 struct BorderBox

@@ -1,3 +1,4 @@
+#include "CapturedOutput.h"
 #include "Map.h"
 #include "PixelChecks.h"
 #include "WindowFrameTest.h"
@@ -13,10 +14,8 @@ const sf::Color kGrey(100, 100, 100);
 
 bool QuietInit(Map& map, float width, float height)
 {
-    testing::internal::CaptureStdout();
-    const bool result = map.Init(width, height);
-    std::cout.flush();
-    testing::internal::GetCapturedStdout();
+    bool result = false;
+    CaptureStdoutOf([&] { result = map.Init(width, height); });
     return result;
 }
 
@@ -139,7 +138,7 @@ TEST_F(MapWindow, MinimapShowsTheBordersAndThePlayerScaledInTheWorldCorner)
 // collided and drawn by the game manager for a few frames.
 TEST_F(MapWindow, LivesAmongTheGameManagersObjects)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     ASSERT_TRUE(manager->Init());
     Map* map = new Map();
     ASSERT_TRUE(map->Init(1000.0f, 800.0f));
@@ -150,8 +149,7 @@ TEST_F(MapWindow, LivesAmongTheGameManagersObjects)
         manager->HandleEvents();
         manager->Draw();
     }
-    std::cout.flush();
-    testing::internal::GetCapturedStdout();
+    out.End();
 
     ASSERT_EQ(manager->GetGameObjects().size(), 3u);
     EXPECT_EQ(manager->GetGameObjects().back(), map);

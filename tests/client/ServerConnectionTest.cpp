@@ -4,6 +4,7 @@
 // one per packet sent, so consecutive numbers on what the server receives
 // show that nothing else was sent in between.
 #include "ServerConnection.h"
+#include "CapturedOutput.h"
 #include "ClientPacketHandler.h"
 #include "GameObject.h"
 #include "Managers/GameManager.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace
@@ -43,8 +45,8 @@ protected:
         player = new GameObject();
         ASSERT_TRUE(player->Init(Vector2<float>(140.0f, 90.0f), 20.0f, sf::Color::Blue));
         manager->SetPlayer(player);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        outCapture.emplace();
+        errCapture.emplace(CapturedOutput::Stream::Error);
     }
 
     void TearDown() override
@@ -62,11 +64,12 @@ protected:
     // What the console got since SetUp; failures are shown from here on.
     void EndCapture()
     {
-        if (capturing)
+        if (outCapture)
         {
-            capturing = false;
-            out = testing::internal::GetCapturedStdout();
-            err = testing::internal::GetCapturedStderr();
+            out = outCapture->End();
+            err = errCapture->End();
+            outCapture.reset();
+            errCapture.reset();
         }
     }
 
@@ -140,7 +143,8 @@ protected:
     Platform::SocketAddress client{};
     std::uint32_t lastNumber = 0;
     std::uint32_t serverNumber = 0;
-    bool capturing = true;
+    std::optional<CapturedOutput> outCapture;
+    std::optional<CapturedOutput> errCapture;
     std::string out;
     std::string err;
 };

@@ -1,5 +1,6 @@
 #include "LogsManager.h"
 
+#include "CapturedOutput.h"
 #include "ProgramSettings.h"
 #include "TempDirectory.h"
 
@@ -29,12 +30,12 @@ struct Captured
 // Runs an action with both console streams captured.
 template <typename Action> Captured Capture(Action action)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out;
+    CapturedOutput err(CapturedOutput::Stream::Error);
     action();
     Captured captured;
-    captured.out = testing::internal::GetCapturedStdout();
-    captured.err = testing::internal::GetCapturedStderr();
+    captured.out = out.End();
+    captured.err = err.End();
     return captured;
 }
 
@@ -66,9 +67,9 @@ protected:
 
     LogsManager* Make()
     {
-        testing::internal::CaptureStdout();
+        CapturedOutput out;
         logs.reset(new LogsManager("Thread_3.logs", "ThreadsLogs"));
-        testing::internal::GetCapturedStdout();
+        out.End();
         return logs.get();
     }
 

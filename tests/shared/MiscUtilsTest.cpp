@@ -1,5 +1,6 @@
 #include "MiscUtils.h"
 
+#include "CapturedOutput.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,9 @@ TEST_P(MiscUtilsFolderTest, FindsTheLocalApplicationDataFolder)
     ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
     ScopedVariable home("HOME", c.home);
 
-    testing::internal::CaptureStderr();
+    CapturedOutput err(CapturedOutput::Stream::Error);
     const std::string path = MiscUtils::GetLocalAppDataPath();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = err.End();
 
     EXPECT_EQ(path, c.expected);
     if (path == "null")

@@ -1,6 +1,7 @@
 // The components with the library's own settings, the server's: every client
 // component's Init takes the id it is given and every construction and
 // destruction resets the process's clientID.
+#include "CapturedOutput.h"
 #include "NetworkingComponentClient.h"
 #include "NetworkingComponentServer.h"
 #include "ProgramSettings.h"
@@ -75,17 +76,16 @@ TEST_F(ClientComponentTest, ProtocolSelectsTheKindOfSocket)
     // Only a stream socket can listen.
     NetworkingComponentClient unknown;
     ASSERT_TRUE(unknown.Init(0, static_cast<NetworkProtocol>(0)));
-    testing::internal::CaptureStdout();
+    CapturedOutput unknownOut;
     ASSERT_TRUE(unknown.CreateSocket());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "NetworkingComponent(): Socket initialized successfully\n");
+    EXPECT_EQ(unknownOut.End(), "NetworkingComponent(): Socket initialized successfully\n");
     EXPECT_TRUE(Platform::SocketListen(unknown.GetSocket()));
 
     NetworkingComponentClient datagram;
     ASSERT_TRUE(datagram.Init(0, NetworkProtocol::UDP));
-    testing::internal::CaptureStdout();
+    CapturedOutput datagramOut;
     ASSERT_TRUE(datagram.CreateSocket());
-    testing::internal::GetCapturedStdout();
+    datagramOut.End();
     EXPECT_FALSE(Platform::SocketListen(datagram.GetSocket()));
 }
 
@@ -116,9 +116,9 @@ TEST_F(ClientComponentTest, SetupWritesTheTargetLine)
 {
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(1, NetworkProtocol::UDP));
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     EXPECT_TRUE(component.Setup("127.0.0.1", 15000));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(out.End(),
               "NetworkingComponent(): Socket initialized successfully\n"
               "NetworkingComponent(): Target structure successfully initialized with ip address: "
               "[127.0.0.1:15000].\n");
@@ -138,12 +138,11 @@ TEST_P(NotAnAddressTest, SetupFailsWithTheInvalidArgumentCode)
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(1, NetworkProtocol::UDP));
     const int references = Platform::SocketStartupReferences();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out;
+    CapturedOutput err(CapturedOutput::Stream::Error);
     EXPECT_FALSE(component.Setup(GetParam(), 15000));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "NetworkingComponent(): Socket initialized successfully\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(out.End(), "NetworkingComponent(): Socket initialized successfully\n");
+    EXPECT_EQ(err.End(),
               "NetworkingComponent(): Error during structure initialization with this code: " +
                   std::to_string(EINVAL) + "\n");
     EXPECT_EQ(component.GetSocket(), Platform::kNoSocket);
@@ -158,18 +157,17 @@ TEST_F(ClientComponentTest, ASendThatFailsIsReportedAndNotCounted)
 {
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(1, NetworkProtocol::UDP));
-    testing::internal::CaptureStdout();
+    CapturedOutput setupOut;
     // Port 0 is no destination: the system refuses the send.
     ASSERT_TRUE(component.Setup("127.0.0.1", 0));
-    testing::internal::GetCapturedStdout();
+    setupOut.End();
 
     const std::uint32_t before = NetworkingComponentClient::nextMessageNumber.load();
     Packet packet;
     packet.Init(0, MessageType::Hello, "hello", 0);
-    testing::internal::CaptureStderr();
+    CapturedOutput err(CapturedOutput::Stream::Error);
     EXPECT_FALSE(component.Send(packet));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "NetworkingComponent(): Sending error with this code: 22\n");
+    EXPECT_EQ(err.End(), "NetworkingComponent(): Sending error with this code: 22\n");
     EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), before);
 }
 
@@ -180,21 +178,20 @@ TEST_F(ClientComponentTest, SendStampsIdNumberAndChecksumAndCountsOnlySuccess)
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(77, NetworkProtocol::UDP));
     const std::string port = std::to_string(receiver.LocalPort());
-    testing::internal::CaptureStdout();
+    CapturedOutput setupOut;
     ASSERT_TRUE(component.Setup("127.0.0.1", receiver.LocalPort()));
-    testing::internal::GetCapturedStdout();
+    setupOut.End();
 
     const std::uint32_t first = NetworkingComponentClient::nextMessageNumber.load();
     Packet packet;
     packet.Init(0, MessageType::Hello, "hello", 0);
     packet.GetHeader().checksum = 123;
     packet.GetHeader().messageNumber = 999;
-    testing::internal::CaptureStdout();
+    CapturedOutput sendOut;
     ASSERT_TRUE(component.Send(packet));
     ASSERT_TRUE(component.Send(packet));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "NetworkingComponent(): Message of size 1056 bytes sent.\n"
-              "NetworkingComponent(): Message of size 1056 bytes sent.\n");
+    EXPECT_EQ(sendOut.End(), "NetworkingComponent(): Message of size 1056 bytes sent.\n"
+                             "NetworkingComponent(): Message of size 1056 bytes sent.\n");
     EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), first + 2);
     // The caller's packet keeps what the second send stamped.
     EXPECT_EQ(packet.GetHeader().messageNumber, first + 1);
@@ -227,11 +224,11 @@ TEST_F(ClientComponentTest, SendPlayerPositionReportsEveryEntryOfTheObject)
     }
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(55, NetworkProtocol::UDP));
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     ASSERT_TRUE(component.Setup("127.0.0.1", receiver.LocalPort()));
     component.SendPlayerPosition(Vector2<float>(12.5f, -3.0f), player);
     component.SendPlayerPosition(Vector2<float>(1.0f, 1.0f), nullptr);
-    testing::internal::GetCapturedStdout();
+    out.End();
 
     std::set<std::uint32_t> entities;
     for (int count = 0; count < 2; ++count)
@@ -256,14 +253,14 @@ TEST_F(ClientComponentTest, DestructionReleasesTheSocketAndTheStartUp)
 {
     const int references = Platform::SocketStartupReferences();
     const int descriptors = CountOpenDescriptors(getpid());
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     for (int index = 0; index < 1000; ++index)
     {
         NetworkingComponentClient component;
         ASSERT_TRUE(component.Init(0, NetworkProtocol::UDP));
         ASSERT_TRUE(component.Setup("127.0.0.1", 15000));
     }
-    testing::internal::GetCapturedStdout();
+    out.End();
     EXPECT_EQ(Platform::SocketStartupReferences(), references);
     EXPECT_EQ(CountOpenDescriptors(getpid()), descriptors);
 }
@@ -272,18 +269,18 @@ TEST_F(ClientComponentTest, TcpSendIsNotImplementedAndCountsNothing)
 {
     NetworkingComponentServer server;
     ASSERT_TRUE(server.Init(NetworkProtocol::TCP));
-    testing::internal::CaptureStdout();
+    CapturedOutput serverOut;
     ASSERT_TRUE(server.Setup("127.0.0.1", 0));
-    testing::internal::GetCapturedStdout();
+    serverOut.End();
     Platform::SocketAddress bound{};
     ASSERT_TRUE(Platform::SocketLocalAddress(server.GetSocket(), &bound));
     const std::string port = PortText(bound);
 
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(8, NetworkProtocol::TCP));
-    testing::internal::CaptureStdout();
+    CapturedOutput setupOut;
     ASSERT_TRUE(component.Setup("127.0.0.1", std::stoi(port)));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(setupOut.End(),
               "NetworkingComponent(): Socket initialized successfully\n"
               "NetworkingComponent(): Target structure successfully initialized with ip address: "
               "[127.0.0.1:" +
@@ -295,10 +292,9 @@ TEST_F(ClientComponentTest, TcpSendIsNotImplementedAndCountsNothing)
     const std::uint32_t before = NetworkingComponentClient::nextMessageNumber.load();
     Packet packet;
     packet.Init(0, MessageType::Hello, "hello", 0);
-    testing::internal::CaptureStderr();
+    CapturedOutput err(CapturedOutput::Stream::Error);
     EXPECT_FALSE(component.Send(packet));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "NetworkingComponent(): This function is not implemented: \n");
+    EXPECT_EQ(err.End(), "NetworkingComponent(): This function is not implemented: \n");
     EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), before);
     EXPECT_EQ(packet.GetHeader().clientID, 8u);
 
@@ -321,13 +317,12 @@ TEST_F(ClientComponentTest, ARefusedConnectionIsReportedAndReleased)
 
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(8, NetworkProtocol::TCP));
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out;
+    CapturedOutput err(CapturedOutput::Stream::Error);
     EXPECT_FALSE(component.Setup("127.0.0.1", std::stoi(port)));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "NetworkingComponent(): Cannot connect to the server: [127.0.0.1:" + port +
-                  "] - Error code: 111\n");
+    out.End();
+    EXPECT_EQ(err.End(), "NetworkingComponent(): Cannot connect to the server: [127.0.0.1:" + port +
+                             "] - Error code: 111\n");
     EXPECT_EQ(component.GetSocket(), Platform::kNoSocket);
     EXPECT_EQ(Platform::SocketStartupReferences(), references);
 }
@@ -336,10 +331,10 @@ TEST_F(ClientComponentTest, ReceivingInTheServerBuildEndsAtOnceAndStops)
 {
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(3, NetworkProtocol::UDP));
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     ASSERT_TRUE(component.Setup("127.0.0.1", 15000));
     EXPECT_TRUE(component.StartReceiving());
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = out.End();
     EXPECT_NE(output.find("NetworkingComponent(): Waiting a message...\n"), std::string::npos);
     component.StopReceiving();
     component.StopReceiving();
@@ -350,14 +345,13 @@ TEST_F(ServerComponentTest, TcpModeBindsListensAcceptsAndDrops)
     NetworkingComponentServer server;
     ASSERT_TRUE(server.Init(NetworkProtocol::TCP));
     EXPECT_FALSE(server.Init(NetworkProtocol::TCP));
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     ASSERT_TRUE(server.Setup("127.0.0.1", 0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "NetworkingComponent(): Socket initialized successfully\n"
-              "NetworkingComponent(): Successfully bound on port: 0\n"
-              "NetworkingComponent(): Listen successfully.\n"
-              "NetworkingComponent(): Waiting a client...\n"
-              "NetworkingComponent(): Waiting a message...\n");
+    EXPECT_EQ(out.End(), "NetworkingComponent(): Socket initialized successfully\n"
+                         "NetworkingComponent(): Successfully bound on port: 0\n"
+                         "NetworkingComponent(): Listen successfully.\n"
+                         "NetworkingComponent(): Waiting a client...\n"
+                         "NetworkingComponent(): Waiting a message...\n");
     Platform::SocketAddress bound{};
     ASSERT_TRUE(Platform::SocketLocalAddress(server.GetSocket(), &bound));
     EXPECT_EQ(bound.address, LoopbackAddress(0).address);
@@ -382,7 +376,7 @@ TEST_F(ServerComponentTest, UdpModeBindsTheGivenAddressServesAndStops)
     {
         NetworkingComponentServer server;
         ASSERT_TRUE(server.Init(NetworkProtocol::UDP));
-        testing::internal::CaptureStdout();
+        CapturedOutput out;
         ASSERT_TRUE(server.Setup("127.0.0.1", 0));
         Platform::SocketAddress bound{};
         ASSERT_TRUE(Platform::SocketLocalAddress(server.GetSocket(), &bound));
@@ -400,7 +394,7 @@ TEST_F(ServerComponentTest, UdpModeBindsTheGivenAddressServesAndStops)
         ASSERT_TRUE(client.ReceivePacket(relayed, kTimeout));
         ASSERT_TRUE(client.ReceivePacket(welcome, kTimeout));
         server.StopThreads();
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = out.End();
         EXPECT_EQ(relayed.GetBody().playerUUID, 41u);
         EXPECT_EQ(welcome.GetHeader().messageType, MessageType::Welcome);
         EXPECT_EQ(welcome.GetBody().entityID, relayed.GetBody().entityID);
@@ -414,8 +408,8 @@ TEST_F(ServerComponentTest, StopsWhileDatagramsKeepArriving)
 {
     NetworkingComponentServer* server = new NetworkingComponentServer();
     ASSERT_TRUE(server->Init(NetworkProtocol::UDP));
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out;
+    CapturedOutput err(CapturedOutput::Stream::Error);
     ASSERT_TRUE(server->Setup("127.0.0.1", 0));
     Platform::SocketAddress bound{};
     ASSERT_TRUE(Platform::SocketLocalAddress(server->GetSocket(), &bound));
@@ -426,8 +420,8 @@ TEST_F(ServerComponentTest, StopsWhileDatagramsKeepArriving)
         client.SendPacket(unknown, bound);
     }
     delete server;
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    out.End();
+    err.End();
 
     // The thread has ended and the socket is closed: the address is free.
     const Platform::SocketHandle again = Platform::SocketOpen(Platform::SocketKind::Datagram);

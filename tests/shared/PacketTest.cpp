@@ -1,4 +1,5 @@
 #include "Packet.h"
+#include "CapturedOutput.h"
 #include "LogsManager.h"
 #include "NetworkingComponent.h"
 #include "TempDirectory.h"
@@ -252,9 +253,7 @@ TEST_F(PacketDump, WritesTheNineLinesWithUnsignedNumbers)
     LogsManager logs("Dump.logs", "ThreadsLogs");
     Packet packet = MakeSentPacket(18446744073709551615ULL, static_cast<MessageType>(4), "hi",
                                    4294967295u, 4294967295u, 12);
-    testing::internal::CaptureStdout();
-    packet.WriteDump(logs, 18446744073709551614ULL);
-    testing::internal::GetCapturedStdout();
+    CaptureStdoutOf([&] { packet.WriteDump(logs, 18446744073709551614ULL); });
     EXPECT_EQ(ReadWholeFile(logs.GetFilePath()), "========= [RECEIVE] ========== \n"
                                                  "Checksum: 18446744073709551614\n"
                                                  "From clientID: 18446744073709551615\n"
@@ -273,9 +272,7 @@ TEST_F(PacketDump, AMessageWithoutNulGivesExactly1000Characters)
     std::memset(packet.GetBody().message, 'z', PacketBody::kMessageSize);
     // Printable bytes right after the text: a read past its end would show.
     packet.GetBody().playerUUID = 0x4141414141414141ULL;
-    testing::internal::CaptureStdout();
-    packet.WriteDump(logs, 5);
-    testing::internal::GetCapturedStdout();
+    CaptureStdoutOf([&] { packet.WriteDump(logs, 5); });
     const std::string content = ReadWholeFile(logs.GetFilePath());
     EXPECT_NE(content.find("\nMessage: " + std::string(1000, 'z') +
                            "\nPlayerUUID: 4702111234474983745\n"),

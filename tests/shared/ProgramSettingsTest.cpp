@@ -2,6 +2,7 @@
 #include "MiscUtils.h"
 #include "ThreadsManager.h"
 
+#include "CapturedOutput.h"
 #include "LogsManager.h"
 #include "TempDirectory.h"
 
@@ -55,10 +56,10 @@ TEST_P(ProgramSettingsTest, ThreadLogsGoBelowTheFolderTheProgramSet)
     TempDirectory temp;
     ScopedEnvironment dataHome("XDG_DATA_HOME", temp.Path());
     wrote = false;
-    testing::internal::CaptureStdout();
+    CapturedOutput capture;
     ThreadStruct* threadStruct =
         ThreadsManager::GetInstance()->StartThread(WriteOnce, std::uint64_t{7});
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.End();
     Platform::JoinThread(threadStruct->threadHandle);
     const std::int32_t number = threadStruct->threadID;
     ThreadsManager::GetInstance()->RemoveThread(number);

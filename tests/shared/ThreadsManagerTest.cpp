@@ -1,5 +1,6 @@
 #include "ThreadsManager.h"
 
+#include "CapturedOutput.h"
 #include "LogsManager.h"
 #include "TempDirectory.h"
 
@@ -168,13 +169,13 @@ protected:
 
 TEST_F(ThreadsManagerTest, ThreeThreadsAreNumberedFromZeroEachWithItsOwnFile)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput outCapture;
+    CapturedOutput errCapture(CapturedOutput::Stream::Error);
     ThreadStruct* first = Start();
     ThreadStruct* second = Start();
     ThreadStruct* third = Start();
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = outCapture.End();
+    const std::string err = errCapture.End();
 
     ASSERT_TRUE(rendezvous.WaitForWritten(3));
     const ThreadStruct* records[] = {first, second, third};
@@ -203,9 +204,9 @@ TEST_F(ThreadsManagerTest, ThreeThreadsAreNumberedFromZeroEachWithItsOwnFile)
 
 TEST_F(ThreadsManagerTest, BannerIsByteForByte)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     Start();
-    testing::internal::GetCapturedStdout();
+    out.End();
     ASSERT_TRUE(rendezvous.WaitForWritten(1));
 
     const std::string expected = std::string("\n\n\n\n\n\n\n") + std::string(83, '=') + " \n" +
@@ -216,18 +217,18 @@ TEST_F(ThreadsManagerTest, BannerIsByteForByte)
 
 TEST_F(ThreadsManagerTest, EachStartAppendsAnotherBanner)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput firstOut;
     ThreadStruct* firstRun = Start();
-    testing::internal::GetCapturedStdout();
+    firstOut.End();
     ASSERT_TRUE(rendezvous.WaitForWritten(1));
     rendezvous.Release();
     Finish(firstRun);
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput secondOut;
+    CapturedOutput secondErr(CapturedOutput::Stream::Error);
     ThreadStruct* secondRun = Start();
-    testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
+    secondOut.End();
+    const std::string err = secondErr.End();
     ASSERT_TRUE(rendezvous.WaitForWritten(2));
 
     EXPECT_EQ(secondRun->threadID, 0);
@@ -241,9 +242,9 @@ TEST_F(ThreadsManagerTest, CallersRecordKeepsItsParameter)
 {
     ThreadStruct* record = new ThreadStruct();
     record->parameter = ToParameter(&rendezvous);
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     ThreadsManager::GetInstance()->StartThread(WriteThenWait, record);
-    testing::internal::GetCapturedStdout();
+    out.End();
     started.push_back(record);
 
     ASSERT_TRUE(rendezvous.WaitForWritten(1));
@@ -255,9 +256,9 @@ TEST_F(ThreadsManagerTest, CallersRecordKeepsItsParameter)
 
 TEST_F(ThreadsManagerTest, UnknownNumbersThrowAndLeaveTheRegistryAlone)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     ThreadStruct* record = Start();
-    testing::internal::GetCapturedStdout();
+    out.End();
 
     ThreadsManager* manager = ThreadsManager::GetInstance();
     EXPECT_THROW(manager->GetThreadHandle(1), std::out_of_range);
@@ -269,10 +270,10 @@ TEST_F(ThreadsManagerTest, UnknownNumbersThrowAndLeaveTheRegistryAlone)
 
 TEST_F(ThreadsManagerTest, NumbersStayUniqueAfterARemoval)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput firstOut;
     ThreadStruct* zero = Start();
     ThreadStruct* one = Start();
-    testing::internal::GetCapturedStdout();
+    firstOut.End();
     ASSERT_TRUE(rendezvous.WaitForWritten(2));
     ASSERT_EQ(one->threadID, 1);
 
@@ -280,9 +281,9 @@ TEST_F(ThreadsManagerTest, NumbersStayUniqueAfterARemoval)
     // again, a number still in use.
     rendezvous.Release();
     Finish(zero);
-    testing::internal::CaptureStdout();
+    CapturedOutput secondOut;
     ThreadStruct* next = Start();
-    testing::internal::GetCapturedStdout();
+    secondOut.End();
     ASSERT_TRUE(rendezvous.WaitForWritten(3));
 
     EXPECT_EQ(next->threadID, 2);
@@ -300,12 +301,12 @@ TEST_F(ThreadsManagerTest, RoutineThatEndsAtOnceCanRemoveItself)
     {
         SCOPED_TRACE(round);
         SelfRemoval state;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        CapturedOutput out;
+        CapturedOutput err(CapturedOutput::Stream::Error);
         ThreadsManager::GetInstance()->StartThread(
             RemoveSelf, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&state)));
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        out.End();
+        err.End();
 
         std::unique_lock<std::mutex> lock(state.mutex);
         ASSERT_TRUE(

@@ -1,5 +1,6 @@
 #include "Timer.h"
 
+#include "CapturedOutput.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,6 @@ private:
     Moment now = Moment(std::chrono::hours(1000));
 };
 
-template <typename Action> std::string CaptureOut(Action action)
-{
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
-}
-
 const std::string kElapsedNotStarted = "Error->GetElapsedTimeInSeconds(): Timer is not started.\n";
 const std::string kPointNotSet = "Error->GetElapsedTimeBtwLastTimerPointIndicatorInSeconds(): "
                                  "Timer point indicator is not set.\n";
@@ -53,7 +47,7 @@ TEST(TimerTest, NewTimerIsIdleAndHasNoElapsedTime)
 
     double elapsed = 0.0;
     double sincePoint = 0.0;
-    const std::string out = CaptureOut(
+    const std::string out = CaptureStdoutOf(
         [&]
         {
             elapsed = timer.GetElapsedTimeInSeconds();
@@ -67,7 +61,7 @@ TEST(TimerTest, NewTimerIsIdleAndHasNoElapsedTime)
 TEST(TimerTest, PausedStretchesAreLeftOutAndFreezeTheValue)
 {
     ScriptedTimer timer;
-    std::string out = CaptureOut(
+    std::string out = CaptureStdoutOf(
         [&]
         {
             timer.StartTimer();
@@ -107,7 +101,8 @@ TEST(TimerTest, StopEndsTheMeasurementAndDropsAnOpenPause)
     EXPECT_FALSE(timer.IsPaused());
 
     double elapsed = 0.0;
-    EXPECT_EQ(CaptureOut([&] { elapsed = timer.GetElapsedTimeInSeconds(); }), kElapsedNotStarted);
+    EXPECT_EQ(CaptureStdoutOf([&] { elapsed = timer.GetElapsedTimeInSeconds(); }),
+              kElapsedNotStarted);
     EXPECT_EQ(elapsed, -1.0);
     // The open pause was not counted: nothing comes off the six seconds.
     timer.Advance(1.0);
@@ -149,16 +144,16 @@ TEST(TimerTest, StartKeepsThePointIndicatorAndRestartClearsIt)
     timer.PauseTimer();
     timer.Advance(3.0);
     const Moment stopBefore = timer.GetStopTime();
-    EXPECT_EQ(CaptureOut([&] { timer.RestartTimer(); }), "");
+    EXPECT_EQ(CaptureStdoutOf([&] { timer.RestartTimer(); }), "");
     EXPECT_TRUE(timer.IsStarted());
     EXPECT_FALSE(timer.IsPaused());
     EXPECT_EQ(timer.GetStartTime(), timer.Current());
     EXPECT_EQ(timer.GetStopTime(), stopBefore);
 
     double sincePoint = 0.0;
-    EXPECT_EQ(
-        CaptureOut([&] { sincePoint = timer.GetElapsedTimeBtwLastTimerPointIndicatorInSeconds(); }),
-        kPointNotSet);
+    EXPECT_EQ(CaptureStdoutOf(
+                  [&] { sincePoint = timer.GetElapsedTimeBtwLastTimerPointIndicatorInSeconds(); }),
+              kPointNotSet);
     EXPECT_EQ(sincePoint, -1.0);
     timer.Advance(0.5);
     EXPECT_DOUBLE_EQ(timer.GetElapsedTimeInSeconds(), 0.5);
@@ -167,7 +162,7 @@ TEST(TimerTest, StartKeepsThePointIndicatorAndRestartClearsIt)
 TEST(TimerTest, RestartFromIdleStartsRunning)
 {
     ScriptedTimer timer;
-    EXPECT_EQ(CaptureOut([&] { timer.RestartTimer(); }), "");
+    EXPECT_EQ(CaptureStdoutOf([&] { timer.RestartTimer(); }), "");
     timer.Advance(1.5);
     EXPECT_TRUE(timer.IsStarted());
     EXPECT_DOUBLE_EQ(timer.GetElapsedTimeInSeconds(), 1.5);
@@ -201,20 +196,20 @@ TEST_P(TimerMisuseTest, PrintsItsMessageAndChangesNothing)
     const bool paused = timer.IsPaused();
     const Moment startTime = timer.GetStartTime();
     const Moment stopTime = timer.GetStopTime();
-    const std::string before = CaptureOut(
+    const std::string before = CaptureStdoutOf(
         [&]
         {
             std::cout << timer.GetElapsedTimeInSeconds() << ' '
                       << timer.GetElapsedTimeBtwLastTimerPointIndicatorInSeconds();
         });
 
-    EXPECT_EQ(CaptureOut([&] { c.call(timer); }), std::string(c.message) + "\n");
+    EXPECT_EQ(CaptureStdoutOf([&] { c.call(timer); }), std::string(c.message) + "\n");
 
     EXPECT_EQ(timer.IsStarted(), started);
     EXPECT_EQ(timer.IsPaused(), paused);
     EXPECT_EQ(timer.GetStartTime(), startTime);
     EXPECT_EQ(timer.GetStopTime(), stopTime);
-    const std::string after = CaptureOut(
+    const std::string after = CaptureStdoutOf(
         [&]
         {
             std::cout << timer.GetElapsedTimeInSeconds() << ' '

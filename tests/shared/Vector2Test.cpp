@@ -1,5 +1,7 @@
 #include "Vector2.h"
 
+#include "CapturedOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,11 +68,11 @@ class Vector2DivisionByZeroTest : public testing::TestWithParam<float>
 
 TEST_P(Vector2DivisionByZeroTest, SaturatesAndWarnsWithoutLineEnd)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     const Vec result = Vec(6.0f, -8.0f) / GetParam();
     std::cout << "next";
     std::cout.flush();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = out.End();
 
     EXPECT_EQ(output, kDivisionWarning + "next");
     EXPECT_EQ(result.x, std::numeric_limits<float>::max());
@@ -82,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(PositiveAndNegativeZero, Vector2DivisionByZeroTest,
 
 TEST(Vector2Test, NanDivisorIsNotZero)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     const Vec result = Vec(6.0f, -8.0f) / std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(out.End(), "");
     EXPECT_TRUE(std::isnan(result.x));
     EXPECT_TRUE(std::isnan(result.y));
 }
@@ -113,12 +115,12 @@ TEST(Vector2Test, LengthsAreComputedInSinglePrecision)
 
 TEST(Vector2Test, NormalizedHasUnitLengthOrIsZeroSilently)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput out;
     const Vec unit = Vec(3.0f, 4.0f).Normalized();
     const Vec fromZero = Vec().Normalized();
     // Its squared length underflows to zero in single precision.
     const Vec fromTiny = Vec(1e-30f, -1e-30f).Normalized();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(out.End(), "");
 
     ExpectVector(unit, 0.6f, 0.8f);
     EXPECT_TRUE(fromZero == 0.0f);

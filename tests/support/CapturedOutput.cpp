@@ -30,26 +30,44 @@ CapturedOutput::CapturedOutput(Stream stream)
 
 CapturedOutput::~CapturedOutput()
 {
-    FlushAll();
-    if (saved >= 0)
-    {
-        dup2(saved, descriptor);
-        close(saved);
-    }
+    Restore();
     if (file != nullptr)
     {
         std::fclose(file);
     }
 }
 
+std::string CapturedOutput::End()
+{
+    Restore();
+    if (file != nullptr)
+    {
+        ended = Text();
+        std::fclose(file);
+        file = nullptr;
+    }
+    return ended;
+}
+
+void CapturedOutput::Restore()
+{
+    FlushAll();
+    if (saved >= 0)
+    {
+        dup2(saved, descriptor);
+        close(saved);
+        saved = -1;
+    }
+}
+
 std::string CapturedOutput::Text() const
 {
     FlushAll();
-    std::string text;
     if (file == nullptr)
     {
-        return text;
+        return ended;
     }
+    std::string text;
     char buffer[4096];
     for (off_t offset = 0;;)
     {

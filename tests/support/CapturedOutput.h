@@ -25,10 +25,18 @@ public:
     // Flushes the streams first, so that nothing written is left behind.
     std::string Text() const;
 
+    // Gives the descriptor back and closes what the capture opened before the
+    // object goes, and returns all that was written, as Text() does from then
+    // on: a check made after it reports on the console again.
+    std::string End();
+
 private:
+    void Restore();
+
     int descriptor;
     int saved = -1;
     std::FILE* file = nullptr;
+    std::string ended;
 };
 
 // What the callable writes to the process's standard output (or error)
