@@ -6,27 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <string>
-
-namespace
-{
-std::uint32_t Greet(UdpTestSocket& socket, const Platform::SocketAddress& server, std::uint64_t id)
-{
-    if (!socket.SendPacket(MakeSentPacket(id, MessageType::Hello, "hello", 1), server))
-    {
-        return 0;
-    }
-    Packet welcome;
-    if (!ReceiveMatching(socket, welcome,
-                         [](const Packet& packet)
-                         { return packet.GetHeader().messageType == MessageType::Welcome; }))
-    {
-        return 0;
-    }
-    return welcome.GetBody().entityID;
-}
-} // namespace
 
 TEST(PackagedServer, RelaysOnePlayersReportToTheOther)
 {
@@ -37,9 +18,9 @@ TEST(PackagedServer, RelaysOnePlayersReportToTheOther)
 
     UdpTestSocket first;
     UdpTestSocket second;
-    const std::uint32_t entity = Greet(first, server, 41);
+    const std::uint32_t entity = GreetServer(first, server, 41);
     ASSERT_NE(entity, 0u);
-    ASSERT_NE(Greet(second, server, 42), 0u);
+    ASSERT_NE(GreetServer(second, server, 42), 0u);
     Packet report = MakeSentPacket(41, MessageType::PlayerPosition, "Player position update", 2,
                                    entity, 41, 12.0f, 5.0f);
     ASSERT_TRUE(first.SendPacket(report, server));

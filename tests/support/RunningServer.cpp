@@ -102,7 +102,21 @@ bool RunningServer::WaitForLine(const std::string& line, int count) const
 
 std::uint32_t RunningServer::Greet(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number)
 {
-    if (!socket.SendPacket(MakeSentPacket(id, MessageType::Hello, "hello", number), address))
+    return GreetServer(socket, address, id, number);
+}
+
+bool RunningServer::Report(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number,
+                           std::uint32_t entityID, float x, float y)
+{
+    return socket.SendPacket(MakeSentPacket(id, MessageType::PlayerPosition,
+                                            "Player position update", number, entityID, id, x, y),
+                             address);
+}
+
+std::uint32_t GreetServer(UdpTestSocket& socket, const Platform::SocketAddress& server,
+                          std::uint64_t id, std::uint32_t number)
+{
+    if (!socket.SendPacket(MakeSentPacket(id, MessageType::Hello, "hello", number), server))
     {
         return 0;
     }
@@ -114,14 +128,6 @@ std::uint32_t RunningServer::Greet(UdpTestSocket& socket, std::uint64_t id, std:
         return 0;
     }
     return welcome.GetBody().entityID;
-}
-
-bool RunningServer::Report(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number,
-                           std::uint32_t entityID, float x, float y)
-{
-    return socket.SendPacket(MakeSentPacket(id, MessageType::PlayerPosition,
-                                            "Player position update", number, entityID, id, x, y),
-                             address);
 }
 
 std::map<std::string, std::string> SmallSanitizerQuarantine()

@@ -41,8 +41,7 @@ public:
     // Until the console holds the line this many times.
     bool WaitForLine(const std::string& line, int count = 1) const;
 
-    // A Hello from the socket; the Welcome's entity id, 0 when none came.
-    // Packets about others that arrive first are skipped.
+    // GreetServer, this server.
     std::uint32_t Greet(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number = 1);
     bool Report(UdpTestSocket& socket, std::uint64_t id, std::uint32_t number,
                 std::uint32_t entityID, float x, float y = 0.0f);
@@ -59,6 +58,11 @@ private:
 // server's own memory, so it is told to keep little. Other builds ignore it.
 std::map<std::string, std::string> SmallSanitizerQuarantine();
 
+// A Hello from the socket to a server at that address, one this test did not
+// necessarily start; the Welcome's entity id, 0 when none came. Packets about
+// others that arrive first are skipped.
+std::uint32_t GreetServer(UdpTestSocket& socket, const Platform::SocketAddress& server,
+                          std::uint64_t id, std::uint32_t number = 1);
 // Receives until a packet matches, skipping the others; false after the
 // timeout.
 bool ReceiveMatching(UdpTestSocket& socket, Packet& packet,
