@@ -15,20 +15,19 @@
 // dropped at the client's socket (/proc/net/udp), and how many reports the
 // receive thread had yet to take when the run ended. Linux only.
 #include "ArenaClientSettings.h"
+#include "BenchFigures.h"
 #include "CenterAnchor.h"
 #include "ClientPacketHandler.h"
 #include "GameObject.h"
+#include "HeadlessClient.h"
 #include "LogsManager.h"
 #include "Managers/GameManager.h"
-#include "Managers/InputsManager.h"
 #include "NetworkingComponentClient.h"
 #include "NullConsole.h"
 #include "Packet.h"
-#include "Platform/PlatformKeys.h"
 #include "Platform/PlatformThread.h"
 #include "PlayerSocket.h"
 #include "ProgramSettings.h"
-#include "ReportOrder.h"
 #include "TempDirectory.h"
 #include "ThreadStruct.h"
 #include "UdpDropCounter.h"
@@ -109,19 +108,6 @@ struct Players
     }
 };
 
-double Percentile(std::vector<double>& values, double share)
-{
-    if (values.empty())
-    {
-        return 0.0;
-    }
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(share * values.size()));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index),
-                     values.end());
-    return values[index];
-}
-
 // The receive thread's log goes to a folder of the benchmark's, not into the
 // user's. Set while no other thread of the process runs.
 bool UseScratchDataFolder(benchmark::State& state)
@@ -179,12 +165,8 @@ void BM_Receive64PlayersAt60Hz(benchmark::State& state)
     ProgramSettings settings = ArenaClientSettings();
     settings.serverAddress = "127.0.0.1";
     settings.serverPort = players.socket.LocalPort();
-    ProgramSettings::Set(settings);
-    ClientReportOrder().Restart();
-    Platform::SetKeyStateSource([](std::uint8_t) { return false; });
+    const HeadlessClient client(settings);
     GameManager* manager = GameManager::GetInstance();
-    manager->Uninit();
-    InputsManager::GetInstance()->Init();
 
     // The client's one long-lived socket: its greeting gives it its port,
     // then its receive thread reads it.
@@ -272,12 +254,6 @@ void BM_Receive64PlayersAt60Hz(benchmark::State& state)
     component.StopReceiving();
     const std::uint64_t dropped = UdpDropCounter::DroppedAt({clientPort}) - droppedBefore;
     const std::size_t avatars = manager->GetGameObjects().size();
-    // The avatars go with the game manager; the table that names them is the
-    // stopped receive thread's.
-    NetworkingComponentClient::remotePlayers.clear();
-    manager->Uninit();
-    InputsManager::GetInstance()->Uninit();
-    Platform::SetKeyStateSource(nullptr);
 
     const double maxAge = ages.empty() ? 0.0 : *std::max_element(ages.begin(), ages.end());
     state.counters["update_ms"] = Percentile(updates, 0.5);
@@ -304,12 +280,8 @@ void BM_HandleOnePositionReport(benchmark::State& state)
     {
         return;
     }
-    ProgramSettings::Set(ArenaClientSettings());
-    ClientReportOrder().Restart();
-    Platform::SetKeyStateSource([](std::uint8_t) { return false; });
+    const HeadlessClient client(ArenaClientSettings());
     GameManager* manager = GameManager::GetInstance();
-    manager->Uninit();
-    InputsManager::GetInstance()->Init();
 
     const NullConsole console;
     // Owned by the record from here on.
@@ -365,11 +337,6 @@ void BM_HandleOnePositionReport(benchmark::State& state)
     {
         state.SkipWithError("no report was taken");
     }
-
-    NetworkingComponentClient::remotePlayers.clear();
-    manager->Uninit();
-    InputsManager::GetInstance()->Uninit();
-    Platform::SetKeyStateSource(nullptr);
 }
 } // namespace
 

@@ -11,21 +11,19 @@
 // each avatar tells how old the newest move it shows is. Linux only: it forks
 // and reads /proc.
 #include "ArenaClientSettings.h"
+#include "BenchFigures.h"
 #include "CenterAnchor.h"
 #include "ClientPacketHandler.h"
 #include "GameObject.h"
+#include "HeadlessClient.h"
 #include "LoadTiming.h"
 #include "Managers/GameManager.h"
-#include "Managers/InputsManager.h"
-#include "NetworkingComponentClient.h"
 #include "NullConsole.h"
 #include "Platform/PlatformClock.h"
-#include "Platform/PlatformKeys.h"
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "ProgramSettings.h"
 #include "RelayProgram.h"
-#include "ReportOrder.h"
 #include "ServerConnection.h"
 #include "SimulatedPlayers.h"
 #include "TempDirectory.h"
@@ -35,14 +33,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,19 +70,6 @@ struct Figures
     std::string load;
 };
 
-double Percentile(std::vector<double>& values, double share)
-{
-    if (values.empty())
-    {
-        return 0.0;
-    }
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(share * values.size()));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index),
-                     values.end());
-    return values[index];
-}
-
 std::uint64_t CpuMicroseconds()
 {
     rusage usage{};
@@ -98,16 +80,6 @@ std::uint64_t CpuMicroseconds()
                static_cast<std::uint64_t>(time.tv_usec);
     };
     return micros(usage.ru_utime) + micros(usage.ru_stime);
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // The others, in a child process: greeted, then reporting for the client's
@@ -139,13 +111,6 @@ int StartOthers(SimulatedPlayers& others, const Platform::SocketAddress& relay, 
     std::_Exit(code);
 }
 
-void ClearClientTables()
-{
-    NetworkingComponentClient::remotePlayers.clear();
-    const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
-    NetworkingComponentClient::localEntities.clear();
-}
-
 Figures PlayOneMatch(const Options& options, bool quietServer, std::uint64_t firstID)
 {
     Figures figures;
@@ -162,12 +127,8 @@ Figures PlayOneMatch(const Options& options, bool quietServer, std::uint64_t fir
     ProgramSettings settings = ArenaClientSettings();
     settings.serverAddress = "127.0.0.1";
     settings.serverPort = server.Port();
-    ProgramSettings::Set(settings);
-    ClientReportOrder().Restart();
-    Platform::SetKeyStateSource([](std::uint8_t) { return false; });
+    const HeadlessClient client(settings);
     GameManager* manager = GameManager::GetInstance();
-    manager->Uninit();
-    InputsManager::GetInstance()->Init();
 
     const Clock::time_point epoch = Clock::now();
     SimulatedPlayers others(kOtherPlayers, firstID);
@@ -252,10 +213,6 @@ Figures PlayOneMatch(const Options& options, bool quietServer, std::uint64_t fir
     int status = 0;
     waitpid(othersPid, &status, 0);
     server.Stop();
-    ClearClientTables();
-    manager->Uninit();
-    InputsManager::GetInstance()->Uninit();
-    Platform::SetKeyStateSource(nullptr);
 
     figures.ageP50 = Percentile(ages, 0.5);
     figures.ageP99 = Percentile(ages, 0.99);

@@ -4,6 +4,7 @@
 // any relay costs on this machine, against which the Server's cost is read.
 // Linux only: it reads /proc and starts its relays as processes.
 #include "BatchedRelay.h"
+#include "BenchFigures.h"
 #include "LoadTiming.h"
 #include "PlainRelay.h"
 #include "RelayLoadOptions.h"
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -22,16 +22,6 @@
 
 namespace
 {
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 std::chrono::microseconds Microseconds(double seconds)
 {
     return std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1000000.0));
