@@ -163,19 +163,35 @@ private:
 const std::string kReady = "POST /ready HTTP/1.1";
 const std::string kHealth = "POST /health HTTP/1.1";
 constexpr int kSdkTimeout = 20000;
+
+// A server told where its SDK server listens: on a port of the test's own.
+class ServerAgones : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sdkPort = FreeTcpPort();
+        ASSERT_NE(sdkPort, 0);
+    }
+
+    bool StartServer(const std::vector<std::string>& arguments = {})
+    {
+        return server.Start(arguments, {{"AGONES_SDK_HTTP_PORT", std::to_string(sdkPort)}});
+    }
+
+    std::uint16_t sdkPort = 0;
+    RunningServer server;
+};
 } // namespace
 
 // Ready once, after the relay's port is bound, then Health every few seconds;
 // each a POST with an empty JSON body. The relay serves meanwhile, and the
 // calls end with the server's clean stop.
-TEST(ServerAgones, SaysReadyOnceBoundThenHealthAndStopsCleanly)
+TEST_F(ServerAgones, SaysReadyOnceBoundThenHealthAndStopsCleanly)
 {
-    const std::uint16_t sdkPort = FreeTcpPort();
-    ASSERT_NE(sdkPort, 0);
-    RunningServer server;
     StandInSidecar sidecar(sdkPort, 200, server);
     ASSERT_TRUE(sidecar.Listening());
-    ASSERT_TRUE(server.Start({"--quiet"}, {{"AGONES_SDK_HTTP_PORT", std::to_string(sdkPort)}}));
+    ASSERT_TRUE(StartServer({"--quiet"}));
 
     ASSERT_TRUE(WaitUntil([&] { return sidecar.CountOf(kHealth) >= 2; }, kSdkTimeout))
         << "requests: " << sidecar.Requests().size();
@@ -201,12 +217,9 @@ TEST(ServerAgones, SaysReadyOnceBoundThenHealthAndStopsCleanly)
 // The sidecar starts after the game server, as it may in a pod: Ready is
 // asked again until it is taken, the first refusal said once on standard
 // error, and the relay serves all along.
-TEST(ServerAgones, AsksReadyAgainUntilTheSidecarListens)
+TEST_F(ServerAgones, AsksReadyAgainUntilTheSidecarListens)
 {
-    const std::uint16_t sdkPort = FreeTcpPort();
-    ASSERT_NE(sdkPort, 0);
-    RunningServer server;
-    ASSERT_TRUE(server.Start({}, {{"AGONES_SDK_HTTP_PORT", std::to_string(sdkPort)}}));
+    ASSERT_TRUE(StartServer());
     const std::string refused =
         "AgonesSdk(Ready): POST /ready to 127.0.0.1:" + std::to_string(sdkPort) + ": no connection";
     ASSERT_TRUE(
@@ -225,14 +238,11 @@ TEST(ServerAgones, AsksReadyAgainUntilTheSidecarListens)
 
 // A sidecar that answers with errors is said on standard error, and nothing
 // else changes: the relay serves, Ready is asked again, the stop is clean.
-TEST(ServerAgones, SidecarErrorsAreSaidNeverFatal)
+TEST_F(ServerAgones, SidecarErrorsAreSaidNeverFatal)
 {
-    const std::uint16_t sdkPort = FreeTcpPort();
-    ASSERT_NE(sdkPort, 0);
-    RunningServer server;
     StandInSidecar sidecar(sdkPort, 500, server);
     ASSERT_TRUE(sidecar.Listening());
-    ASSERT_TRUE(server.Start({}, {{"AGONES_SDK_HTTP_PORT", std::to_string(sdkPort)}}));
+    ASSERT_TRUE(StartServer());
     ASSERT_TRUE(WaitUntil([&] { return sidecar.CountOf(kReady) >= 3; }, kSdkTimeout));
     UdpTestSocket first;
     UdpTestSocket second;
@@ -253,9 +263,8 @@ TEST(ServerAgones, SidecarErrorsAreSaidNeverFatal)
 }
 
 // A port that is not one is said, and the server runs as without Agones.
-TEST(ServerAgones, AMalformedPortIsSaidAndIgnored)
+TEST_F(ServerAgones, AMalformedPortIsSaidAndIgnored)
 {
-    RunningServer server;
     ASSERT_TRUE(server.Start({}, {{"AGONES_SDK_HTTP_PORT", "9358x"}}));
     UdpTestSocket player;
     EXPECT_NE(server.Greet(player, 7), 0u);
