@@ -46,8 +46,93 @@ protected:
             MakeSentPacket(kObserverID, MessageType::PlayerPosition, "Player position update", 2,
                            packet.GetBody().entityID, kObserverID, -5000.0f, -5000.0f),
             server.Address()));
+        serverPort = server.Port();
         anaID = StartClient(ana, 0, "Ana");
         boID = StartClient(bo, 1920, "Bo");
+    }
+
+    // Bo walks away from the spawn centre, Ana hits him; his line, the
+    // spawn centre again, and both boards.
+    void PlayAnaHitsBo()
+    {
+        // Bo walks right, away from the spawn centre where Ana stands.
+        ASSERT_TRUE(DesktopTools::Focus(bo.Window()));
+        ASSERT_TRUE(DesktopTools::KeyDown("d"));
+        Vector2<float> boAt;
+        ASSERT_TRUE(WaitForReport(
+            boID, [](const Vector2<float>& at) { return at.x >= 230.0f; }, boAt));
+        ASSERT_TRUE(DesktopTools::KeyUp("d"));
+        // Its stop, repeated for a few frames.
+        ASSERT_TRUE(WaitForReport(
+            boID, [&boAt](const Vector2<float>& at) { return at.x == boAt.x; }, boAt));
+        WaitUntil([] { return false; }, 500);
+
+        // Ana aims at Bo as her window shows him, and fires a burst: the first
+        // shot hits, the rest fly on through the spawn centre where Bo is back
+        // and safe, in his view for about a second.
+        const sf::Vector2f aim = WorldToWindowPixel(boAt, Vector2<float>(100.0f, 100.0f));
+        ASSERT_TRUE(DesktopTools::Focus(ana.Window()));
+        ASSERT_TRUE(
+            DesktopTools::PointAt(ana.Window(), static_cast<int>(aim.x), static_cast<int>(aim.y)));
+        ASSERT_TRUE(DesktopTools::KeyDown("t"));
+        WaitUntil([] { return false; }, 300);
+        ASSERT_TRUE(DesktopTools::KeyUp("t"));
+
+        // Bo's screen shows Ana's shots, in their own colour.
+        DesktopTools::ColorSpot shots;
+        sf::Image seen;
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                return DesktopTools::CaptureWindow(bo.Window(), seen) &&
+                       (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
+            },
+            kTimeout));
+        seen.saveToFile("match-bo-sees-ana-shots.png");
+
+        // Bo takes the hit, says so and reports the spawn centre again.
+        const std::string hitLine = "Player(TakeHit): Hit by player " + std::to_string(anaID) + ".";
+        EXPECT_TRUE(bo.WaitForOut(hitLine)) << bo.Out();
+        Vector2<float> boBack;
+        EXPECT_TRUE(WaitForReport(
+            boID, [](const Vector2<float>& at) { return at.x == 100.0f && at.y == 100.0f; },
+            boBack));
+        // Safe for a second after it: one hit, whatever else the burst held.
+        WaitUntil([] { return false; }, 1500);
+        EXPECT_EQ(CountOf(bo.Out(), "Player(TakeHit):"), 1u) << bo.Out();
+        EXPECT_EQ(CountOf(ana.Out(), "Player(TakeHit):"), 0u);
+        // The log has it too, written by the receive thread with the next news.
+        EXPECT_TRUE(bo.WaitForLog(hitLine + " \n"));
+        // Ana's own shots print their line; the ones Bo saw print nothing there.
+        EXPECT_GT(CountOf(ana.Out(), "Projectile initialized"), 0u);
+        EXPECT_EQ(CountOf(bo.Out(), "Projectile initialized"), 0u);
+
+        // Most hits first. The observer, whose reports carry no record, shows
+        // with zeros, until the server hides it after 30 s of silence.
+        for (RunningClient* client : {&ana, &bo})
+        {
+            const bool isAna = client == &ana;
+            const std::string board =
+                Scoreboard(*client, isAna ? "match-ana-scoreboard.png" : "match-bo-scoreboard.png");
+            const std::size_t anaRow =
+                board.find(isAna ? "[Ana (you): 1 hits, hit 0]" : "[Ana: 1 hits, hit 0]");
+            const std::size_t boRow =
+                board.find(isAna ? "[Bo: 0 hits, hit 1]" : "[Bo (you): 0 hits, hit 1]");
+            EXPECT_NE(anaRow, std::string::npos) << board;
+            EXPECT_NE(boRow, std::string::npos) << board;
+            EXPECT_LT(anaRow, boRow) << board;
+        }
+
+        for (RunningClient* client : {&ana, &bo})
+        {
+            ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
+            EXPECT_EQ(client->WaitForExit(5000), 0) << client->Name();
+        }
+        // The peer that ignores the record heard the reports all along.
+        Packet packet;
+        while (Hear(packet, 200))
+        {
+        }
     }
 
     void TearDown() override
@@ -91,7 +176,7 @@ protected:
 
     std::uint64_t StartClient(RunningClient& client, int x, const std::string& name)
     {
-        EXPECT_TRUE(client.StartFor(server.Port(), {"--name", name}));
+        EXPECT_TRUE(client.StartFor(serverPort, {"--name", name}));
         EXPECT_TRUE(client.PlaceWindow(x)) << client.Err();
         Packet hello;
         while (Hear(hello, kTimeout))
@@ -159,6 +244,7 @@ protected:
 
     XvfbDisplay display{3840, 1080};
     RunningServer server;
+    std::uint16_t serverPort = 0;
     UdpTestSocket observer;
     RunningClient ana{"Ana"};
     RunningClient bo{"Bo"};
@@ -172,78 +258,5 @@ protected:
 
 TEST_F(ShotsAndScoresEndToEndTest, AnaHitsBoAndBothScoreboardsSaySo)
 {
-    // Bo walks right, away from the spawn centre where Ana stands.
-    ASSERT_TRUE(DesktopTools::Focus(bo.Window()));
-    ASSERT_TRUE(DesktopTools::KeyDown("d"));
-    Vector2<float> boAt;
-    ASSERT_TRUE(WaitForReport(
-        boID, [](const Vector2<float>& at) { return at.x >= 230.0f; }, boAt));
-    ASSERT_TRUE(DesktopTools::KeyUp("d"));
-    // Its stop, repeated for a few frames.
-    ASSERT_TRUE(WaitForReport(
-        boID, [&boAt](const Vector2<float>& at) { return at.x == boAt.x; }, boAt));
-    WaitUntil([] { return false; }, 500);
-
-    // Ana aims at Bo as her window shows him, and fires a burst: the first
-    // shot hits, the rest fly on through the spawn centre where Bo is back
-    // and safe, in his view for about a second.
-    const sf::Vector2f aim = WorldToWindowPixel(boAt, Vector2<float>(100.0f, 100.0f));
-    ASSERT_TRUE(DesktopTools::Focus(ana.Window()));
-    ASSERT_TRUE(
-        DesktopTools::PointAt(ana.Window(), static_cast<int>(aim.x), static_cast<int>(aim.y)));
-    ASSERT_TRUE(DesktopTools::KeyDown("t"));
-    WaitUntil([] { return false; }, 300);
-    ASSERT_TRUE(DesktopTools::KeyUp("t"));
-
-    // Bo's screen shows Ana's shots, in their own colour.
-    DesktopTools::ColorSpot shots;
-    sf::Image seen;
-    EXPECT_TRUE(WaitUntil(
-        [&]
-        {
-            return DesktopTools::CaptureWindow(bo.Window(), seen) &&
-                   (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
-        },
-        kTimeout));
-    seen.saveToFile("match-bo-sees-ana-shots.png");
-
-    // Bo takes the hit, says so and reports the spawn centre again.
-    const std::string hitLine = "Player(TakeHit): Hit by player " + std::to_string(anaID) + ".";
-    EXPECT_TRUE(bo.WaitForOut(hitLine)) << bo.Out();
-    Vector2<float> boBack;
-    EXPECT_TRUE(WaitForReport(
-        boID, [](const Vector2<float>& at) { return at.x == 100.0f && at.y == 100.0f; }, boBack));
-    // Safe for a second after it: one hit, whatever else the burst held.
-    WaitUntil([] { return false; }, 1500);
-    EXPECT_EQ(CountOf(bo.Out(), "Player(TakeHit):"), 1u) << bo.Out();
-    EXPECT_EQ(CountOf(ana.Out(), "Player(TakeHit):"), 0u);
-    // The log has it too, written by the receive thread with the next news.
-    EXPECT_TRUE(bo.WaitForLog(hitLine + " \n"));
-    // Ana's own shots print their line; the ones Bo saw print nothing there.
-    EXPECT_GT(CountOf(ana.Out(), "Projectile initialized"), 0u);
-    EXPECT_EQ(CountOf(bo.Out(), "Projectile initialized"), 0u);
-
-    // Most hits first; the observer, whose reports carry no record, shows
-    // with zeros between them.
-    const std::string anaBoard = Scoreboard(ana, "match-ana-scoreboard.png");
-    EXPECT_NE(anaBoard.find("MainScene(Scoreboard): [Ana (you): 1 hits, hit 0] [#00001: 0 hits, "
-                            "hit 0] [Bo: 0 hits, hit 1]"),
-              std::string::npos)
-        << anaBoard;
-    const std::string boBoard = Scoreboard(bo, "match-bo-scoreboard.png");
-    EXPECT_NE(boBoard.find("MainScene(Scoreboard): [Ana: 1 hits, hit 0] [#00001: 0 hits, hit 0] "
-                           "[Bo (you): 0 hits, hit 1]"),
-              std::string::npos)
-        << boBoard;
-
-    for (RunningClient* client : {&ana, &bo})
-    {
-        ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
-        EXPECT_EQ(client->WaitForExit(5000), 0) << client->Name();
-    }
-    // The peer that ignores the record heard the reports all along.
-    Packet packet;
-    while (Hear(packet, 200))
-    {
-    }
+    PlayAnaHitsBo();
 }
