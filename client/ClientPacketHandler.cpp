@@ -10,6 +10,7 @@
 #include "Packet.h"
 #include "Platform/PlatformClock.h"
 #include "PlayerName.h"
+#include "ProgramSettings.h"
 #include "ReportExtension.h"
 #include "ReportOrder.h"
 #include "ZeroedAllocation.h"
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 // Threads: this runs on the receive thread. remotePlayers belongs to that
@@ -40,9 +42,19 @@ constexpr float kAvatarRadius = 20.0f;
 // Set by the main thread when it greets anew, taken by the next Welcome.
 std::atomic<bool> newSessionExpected{false};
 
-void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError)
+// A receive thread that batches its log leaves its console lines unflushed
+// too: it flushes both together.
+void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError, bool onConsole = true)
 {
-    (isError ? std::cerr : std::cout) << sentence << std::endl;
+    if (onConsole)
+    {
+        std::ostream& console = isError ? std::cerr : std::cout;
+        console << sentence << '\n';
+        if (logs == nullptr || !logs->IsBatching())
+        {
+            console.flush();
+        }
+    }
     if (logs != nullptr)
     {
         logs->Write(sentence + " \n", true);
@@ -255,7 +267,8 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     {
         return;
     }
-    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false);
+    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false,
+               !ProgramSettings::Get().quiet);
     const ReceivedReport report = DecodeReport(packet);
     const std::uint64_t sender = body.playerUUID;
     auto& entities = NetworkingComponentClient::remotePlayers[body.playerUUID];

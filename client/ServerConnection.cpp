@@ -7,6 +7,7 @@
 #include "Match.h"
 #include "Packet.h"
 #include "PlayerName.h"
+#include "ProgramSettings.h"
 
 ServerConnection::~ServerConnection()
 {
@@ -27,6 +28,12 @@ bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAdd
         return false;
     }
     isOnline = true;
+    // A quiet client reports its moves through this socket too: no socket
+    // and no socket lines per move, and the server sees one address.
+    if (ProgramSettings::Get().quiet)
+    {
+        NetworkingComponentClient::positionReporter = &component;
+    }
     // Sent before the receive thread starts: the answers wait in the
     // socket's queue until it reads them.
     Greet(now);
@@ -92,6 +99,10 @@ void ServerConnection::Close()
     }
     isOnline = false;
     isWelcomed = false;
+    if (NetworkingComponentClient::positionReporter == &component)
+    {
+        NetworkingComponentClient::positionReporter = nullptr;
+    }
     Packet goodbye;
     goodbye.Init(0, MessageType::Disconnect, "disconnect", 0);
     goodbye.GetBody().playerUUID = NetworkingComponentClient::clientID.load();
