@@ -47,14 +47,22 @@ Platform::SocketAddress DatagramDecoder::Loopback(std::uint8_t lastByte, std::ui
     return address;
 }
 
+const Platform::SocketAddress& DatagramDecoder::Source(std::uint8_t pick) const
+{
+    return sources[pick % sources.size()];
+}
+
 int DatagramDecoder::Next(FuzzInput& input, ReceiveState& state) const
 {
-    state.from = sources[input.Byte() % sources.size()];
+    state.from = Source(input.Byte());
     const std::uint8_t form = input.Byte();
     // What a previous datagram left beyond this one's end is the receiver's
     // business; the buffer beyond it reads as zeros, as a fresh one would.
     std::memset(state.buffer, 0, sizeof(state.buffer));
-    return (form & 0x80) != 0 ? NextRaw(input, form, state) : NextBuilt(input, form, state);
+    const int length =
+        (form & 0x80) != 0 ? NextRaw(input, form, state) : NextBuilt(input, form, state);
+    state.receivedPacket.CopyFrom(state.buffer, length);
+    return length;
 }
 
 int DatagramDecoder::NextRaw(FuzzInput& input, std::uint8_t form, ReceiveState& state) const

@@ -27,8 +27,11 @@ public:
 
     DatagramDecoder(std::vector<Platform::SocketAddress> sources, std::vector<std::uint64_t> ids);
 
-    // Fills state's buffer and sender as a receive would; the length received.
+    // Fills state's buffer and sender as a receive would, and its record as
+    // the receiver will copy it; the length received.
     int Next(FuzzInput& input, ReceiveState& state) const;
+    // The source a byte picks.
+    const Platform::SocketAddress& Source(std::uint8_t pick) const;
 
     static Platform::SocketAddress Loopback(std::uint8_t lastByte, std::uint16_t port);
 

@@ -51,9 +51,13 @@ def worked_example():
 
 
 def server_seeds():
-    d = lambda datagram: b"\x00" + datagram  # a step that receives
+    """Each input: a mode byte (bit 0: a quiet server), then wake-ups."""
+    d = lambda datagram: b"\x00" + datagram  # a wake-up with one datagram
+    batch = lambda *datagrams: bytes([(len(datagrams) - 1) << 5]) + b"".join(datagrams)
     quiet = lambda tens_of_ms: b"\x03" + u16(tens_of_ms)
-    return {
+    closed = lambda source: b"\x02" + bytes([source])
+    two_players = d(built(0, HELLO, 0, 0)) + d(built(4, HELLO, 1, 1))
+    seeds = {
         "hello": d(built(0, HELLO, 0, 0)),
         "every_type": b"".join(d(built(0, t, 0, 0, number=n + 1))
                                for n, t in enumerate([HELLO, WELCOME, DISCONNECT, UNKNOWN, POSITION])),
@@ -72,7 +76,17 @@ def server_seeds():
         + d(built(4, POSITION, 1, 1, number=2)) + quiet(1000) + quiet(1000),
         "full_table": b"".join(d(built(s, HELLO, i, i)) for i, s in enumerate([0, 3, 4, 7, 8]))
         + b"".join(d(built(0, HELLO, 2, 2, number=n)) for n in range(2, 6)),
+        "batched_reports": two_players + batch(*[built(s, POSITION, i % 2, i % 2, number=n + 2, x=n)
+                                                 for n, (i, s) in enumerate([(0, 0), (1, 4)] * 4)]),
+        "closed_port": two_players + d(built(8, HELLO, 2, 2)) + closed(4)
+        + d(built(0, POSITION, 0, 0, number=2)) + closed(0) + quiet(10),
+        "refused_port": d(built(8, HELLO, 2, 2)) + two_players + d(built(8, POSITION, 2, 2, number=2))
+        + d(built(0, POSITION, 0, 0, number=3)),
     }
+    modes = {name: b"\x00" + data for name, data in seeds.items()}
+    for name in ["batched_reports", "closed_port", "refused_port", "two_players_move_and_leave"]:
+        modes["quiet_" + name] = b"\x01" + seeds[name]
+    return modes
 
 
 def client_seeds():

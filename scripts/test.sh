@@ -9,7 +9,7 @@
 # sources, runs Server.exe under wine from the asan build's test program and
 # checks the Windows zip; the release stage ends by unpacking the Debian
 # package and running its Server (see the README).
-# Then each fuzz target runs for ZENTROFA_FUZZ_SECONDS (30 by default, 0 skips
+# Then the fuzz targets share ZENTROFA_FUZZ_SECONDS (90 by default, 0 skips
 # them) under AddressSanitizer and UndefinedBehaviorSanitizer.
 # ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
 set -euo pipefail
@@ -52,12 +52,12 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   echo "windows stage: $(($(date +%s) - windows_start)) s"
 fi
 
-fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-30}"
+fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-90}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "=== fuzz: ${fuzz_seconds} s per target ==="
+  echo "=== fuzz: ${fuzz_seconds} s for all targets ==="
   cmake --preset fuzz > /dev/null
   cmake --build --preset fuzz -j "$jobs"
-  bash scripts/fuzz.sh "$fuzz_seconds"
+  bash scripts/fuzz.sh --total "$fuzz_seconds"
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then

@@ -34,12 +34,31 @@ struct NetworkingComponentServer::RelayBuffers
     Platform::OutgoingDatagram datagrams[kBatchSize];
 };
 
+// The system fills the slots, then each datagram is handled in turn through
+// the one ReceiveState.
+struct NetworkingComponentServer::ServeBuffers
+{
+    unsigned char buffers[kBatchSize][kReceiveBufferSize];
+    Platform::ReceivedDatagram datagrams[kBatchSize];
+    ReceiveState state;
+
+    ServeBuffers()
+    {
+        for (int index = 0; index < kBatchSize; ++index)
+        {
+            datagrams[index].buffer = buffers[index];
+            datagrams[index].capacity = kReceiveBufferSize;
+        }
+    }
+};
+
 NetworkingComponentServer::NetworkingComponentServer() : NetworkingComponentServer(ServerSettings())
 {
 }
 
 NetworkingComponentServer::NetworkingComponentServer(const ServerSettings& settings)
-    : settings(settings), clients(settings), relayBuffers(std::make_unique<RelayBuffers>())
+    : settings(settings), clients(settings), serveBuffers(std::make_unique<ServeBuffers>()),
+      relayBuffers(std::make_unique<RelayBuffers>())
 {
     Uninit();
 }
@@ -192,64 +211,61 @@ void NetworkingComponentServer::ReceiveLoop(void* threadStruct)
     }
 }
 
-namespace
-{
-// The datagrams of one batched receive: the system fills the slots, then
-// each is handled in turn through the loop's one ReceiveState.
-struct ReceiveSlots
-{
-    unsigned char buffers[NetworkingComponentServer::kBatchSize]
-                         [Vorn::NetworkingComponent::kReceiveBufferSize];
-    Platform::ReceivedDatagram datagrams[NetworkingComponentServer::kBatchSize];
-};
-} // namespace
-
 void NetworkingComponentServer::Serve(ThreadStruct& thread)
 {
-    const Platform::SocketHandle socket = static_cast<Platform::SocketHandle>(thread.parameter);
-    const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
-    const std::unique_ptr<ReceiveSlots> slots = std::make_unique<ReceiveSlots>();
-    for (int index = 0; index < kBatchSize; ++index)
-    {
-        slots->datagrams[index].buffer = slots->buffers[index];
-        slots->datagrams[index].capacity = kReceiveBufferSize;
-    }
-    thread.logsManager->SetBatching(true);
-    batchingOutput = true;
-    std::uint32_t lastFlush = Platform::GetMilliseconds();
+    BeginServing(thread);
     while (!IsStopRequested())
     {
-        int count = Platform::SocketReceiveBatch(socket, slots->datagrams, kBatchSize, false);
-        if (count == 0)
-        {
-            // Nothing waits: a good moment to write, before sleeping.
-            FlushOutput(thread);
-            lastFlush = Platform::GetMilliseconds();
-            count = Platform::SocketReceiveBatch(socket, slots->datagrams, kBatchSize, true);
-        }
-        if (IsStopRequested())
-        {
-            break;
-        }
-        if (count < 0)
-        {
-            HandleReceiveError(thread);
-        }
-        for (int index = 0; index < count; ++index)
-        {
-            const Platform::ReceivedDatagram& datagram = slots->datagrams[index];
-            std::memcpy(state->buffer, datagram.buffer, static_cast<std::size_t>(datagram.length));
-            state->from = datagram.from;
-            HandleDatagram(thread, *state, datagram.length);
-        }
-        LookAfterClients(thread);
-        const std::uint32_t now = Platform::GetMilliseconds();
-        if (now - lastFlush >= kFlushEveryMilliseconds)
-        {
-            FlushOutput(thread);
-            lastFlush = now;
-        }
+        ServeOnce(thread);
     }
+    EndServing(thread);
+}
+
+void NetworkingComponentServer::BeginServing(ThreadStruct& thread)
+{
+    thread.logsManager->SetBatching(true);
+    batchingOutput = true;
+    lastFlush = Platform::GetMilliseconds();
+}
+
+void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
+{
+    Platform::ReceivedDatagram* datagrams = serveBuffers->datagrams;
+    int count = Platform::SocketReceiveBatch(sock, datagrams, kBatchSize, false);
+    if (count == 0)
+    {
+        // Nothing waits: a good moment to write, before sleeping.
+        FlushOutput(thread);
+        lastFlush = Platform::GetMilliseconds();
+        count = Platform::SocketReceiveBatch(sock, datagrams, kBatchSize, true);
+    }
+    if (IsStopRequested())
+    {
+        return;
+    }
+    if (count < 0)
+    {
+        HandleReceiveError(thread);
+    }
+    ReceiveState& state = serveBuffers->state;
+    for (int index = 0; index < count; ++index)
+    {
+        const Platform::ReceivedDatagram& datagram = datagrams[index];
+        std::memcpy(state.buffer, datagram.buffer, static_cast<std::size_t>(datagram.length));
+        state.from = datagram.from;
+        HandleDatagram(thread, state, datagram.length);
+    }
+    LookAfterClients(thread);
+    const std::uint32_t now = Platform::GetMilliseconds();
+    if (now - lastFlush >= kFlushEveryMilliseconds)
+    {
+        FlushOutput(thread);
+        lastFlush = now;
+    }
+}
+
+void NetworkingComponentServer::EndServing(ThreadStruct& thread)
+{
     FlushOutput(thread);
     batchingOutput = false;
     thread.logsManager->SetBatching(false);
@@ -399,8 +415,7 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
 
 void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)
 {
-    // Without a socket (a driver feeding datagrams from memory) there is
-    // nothing the system could have kept.
+    // Without a socket there is nothing the system could have kept.
     if (sock == Platform::kNoSocket)
     {
         return;
@@ -495,26 +510,11 @@ void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stamp
     Packet copy;
     copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
     StampPacket(copy, stampID);
-    if (outgoing)
-    {
-        outgoing(copy.Bytes(), Packet::kWireSize, to);
-        ++nextMessageNumber;
-        return;
-    }
     SendStampedPacket(sock, copy, to, !settings.quiet, !batchingOutput);
 }
 
 void NetworkingComponentServer::RelayToAll(const Packet& packet, std::uint64_t stampID)
 {
-    if (outgoing)
-    {
-        for (const auto& [id, record] : clients.GetRecords())
-        {
-            (void)id;
-            SendAs(packet, stampID, record.address);
-        }
-        return;
-    }
     if (settings.quiet)
     {
         RelayStampedOnce(packet, stampID);
