@@ -29,7 +29,7 @@
 #include "PlayerSocket.h"
 #include "ProgramSettings.h"
 #include "ReportOrder.h"
-#include "ScratchFolder.h"
+#include "TempDirectory.h"
 #include "ThreadStruct.h"
 #include "UdpDropCounter.h"
 
@@ -125,7 +125,7 @@ double Percentile(std::vector<double>& values, double share)
 // user's. Set while no other thread of the process runs.
 bool UseScratchDataFolder(benchmark::State& state)
 {
-    static const ScratchFolder dataFolder;
+    static const TempDirectory dataFolder;
     if (dataFolder.Path().empty())
     {
         state.SkipWithError("no scratch folder for the client's log");

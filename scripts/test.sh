@@ -40,7 +40,8 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   windows_start=$(date +%s)
   cmake --preset windows > /dev/null
   cmake --build --preset windows -j "$jobs"
-  # The windows tests fail, rather than skip, without wine or Server.exe.
+  # The windows tests fail, rather than skip, without wine or Server.exe: the
+  # wine preset sets ZENTROFA_REQUIRE_WINE.
   ctest --preset wine --timeout 300
   # The Windows zip holds Server.exe.
   rm -rf build/windows/packages

@@ -189,6 +189,19 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
     }
 }
 
+bool NetworkingComponentClient::IsLocalEntity(const GameObject* gameObject)
+{
+    const std::lock_guard<std::mutex> lock(entitiesMutex);
+    for (const auto& entry : localEntities)
+    {
+        if (entry.second == gameObject)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, GameObject* gameObject)
 {
     // Sent outside the lock: the receive thread must not wait on a send.

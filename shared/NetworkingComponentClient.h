@@ -32,6 +32,9 @@ public:
     bool StartReceiving();
     void StopReceiving();
     void SendPlayerPosition(Vector2<float> position, GameObject* gameObject);
+    // Whether gameObject is one of this client's welcomed entities, whose
+    // moves are reported.
+    static bool IsLocalEntity(const GameObject* gameObject);
 
     bool IsInitialized() const { return isInitialized; }
     const Platform::SocketAddress& GetTargetAddress() const { return targetAddress; }

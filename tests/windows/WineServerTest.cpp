@@ -7,6 +7,7 @@
 #include "TestProcess.h"
 #include "TextSearch.h"
 #include "UdpTestSocket.h"
+#include "WineTools.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,22 +56,6 @@ std::string WithWindowsLineEnds(const std::string& text)
 int BareLineFeeds(const std::string& text)
 {
     return CountOf(text, "\n") - CountOf(text, "\r\n");
-}
-
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-    {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-        std::error_code error;
-        if (!folder.empty() && std::filesystem::is_regular_file(candidate, error))
-        {
-            return candidate.string();
-        }
-    }
-    return std::string();
 }
 
 std::string Bytes(const Packet& packet)
