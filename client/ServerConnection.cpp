@@ -25,6 +25,7 @@ bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAdd
     {
         return false;
     }
+    component.SetLongLived(true);
     isOnline = true;
     // Sent before the receive thread starts: the answers wait in the
     // socket's queue until it reads them.

@@ -46,6 +46,7 @@ void ResetClient()
     NetworkingComponentClient::remotePlayers.clear();
     NetworkingComponentClient::localEntities.clear();
     NetworkingComponentClient::clientID = kOwnID;
+    NetworkingComponentClient::sessionToken = 0;
     ClientReportOrder().Restart();
     GameObject* player = new GameObject();
     player->Init(Vector2<float>(100.0f, 100.0f), 20.0f, sf::Color::Blue);

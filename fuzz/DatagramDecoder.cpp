@@ -2,6 +2,7 @@
 
 #include "MessageType.h"
 #include "Packet.h"
+#include "SessionToken.h"
 #include "Vector2.h"
 
 #include <algorithm>
@@ -99,6 +100,14 @@ int DatagramDecoder::NextBuilt(FuzzInput& input, std::uint8_t form, ReceiveState
     packet.GetHeader().messageNumber = number;
     packet.GetBody().playerUUID = subject;
     packet.GetBody().position = Vector2<float>(x, y);
+    if ((form & 0x10) != 0)
+    {
+        const std::uint8_t pick = input.Byte();
+        SessionToken token;
+        token.value = (pick & 0x07) != 0 ? pick & 0x07 : 0x5ec2e7;
+        token.flags = (pick & 0x08) != 0 ? SessionToken::kFromLongLivedSocket : 0;
+        token.WriteTo(packet);
+    }
     if ((form & 0x40) == 0)
     {
         packet.StampChecksum();

@@ -4,9 +4,11 @@
 #include "MiscUtils.h"
 #include "NetworkingComponent.h"
 #include "Platform/PlatformClock.h"
+#include "Platform/PlatformRandom.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -14,6 +16,8 @@
 namespace
 {
 std::uint32_t now = FuzzEnvironment::kStartTime;
+// Secure random numbers in a sequence the inputs can name: 1, 2, 3...
+std::uint64_t nextSecret = 1;
 
 // Keeps what is written, starting over when it would grow past its bound.
 class MemoryBuffer : public std::streambuf
@@ -64,11 +68,23 @@ void FuzzEnvironment::Start(ProgramSettings settings)
     settings.logRotation.keep = 1;
     ProgramSettings::Set(settings);
     Platform::SetMillisecondClock([] { return now; });
+    Platform::SetSecureRandomSource(
+        [](void* buffer, std::size_t size)
+        {
+            unsigned char* bytes = static_cast<unsigned char*>(buffer);
+            for (std::size_t done = 0; done < size; done += sizeof(nextSecret))
+            {
+                std::memcpy(bytes + done, &nextSecret, std::min(sizeof(nextSecret), size - done));
+                ++nextSecret;
+            }
+            return true;
+        });
 }
 
 void FuzzEnvironment::Reset()
 {
     now = kStartTime;
+    nextSecret = 1;
     console->Clear();
     MiscUtils::SeedRandomNumbers(0x5eed);
     Vorn::NetworkingComponent::nextMessageNumber = 1;

@@ -8,13 +8,12 @@
 
 // What every fuzz target runs in: the program settings it asks for, a clock
 // that moves only when the input says so, random numbers that repeat from
-// input to input, and the console streams kept in memory (the fuzzer would
-// spend its time printing; the invariants read them). Logs go below the
-// application-data folder, into one folder that every input reuses
-// (XDG_DATA_HOME points it elsewhere). The one log of the process batches:
-// its text waits in memory and reaches the file now and then, which the
-// rotation sets aside at a limit small enough that the fuzzer reaches it
-// every few hundred inputs.
+// input to input (the secure ones count 1, 2, 3... so inputs can name them), and the console
+// streams kept in memory (the fuzzer would spend its time printing; the invariants read them). Logs
+// go below the application-data folder, into one folder that every input reuses (XDG_DATA_HOME
+// points it elsewhere). The one log of the process batches: its text waits in memory and reaches
+// the file now and then, which the rotation sets aside at a limit small enough that the fuzzer
+// reaches it every few hundred inputs.
 class FuzzEnvironment
 {
 public:

@@ -12,6 +12,7 @@
 #include "Packet.h"
 #include "Platform/PlatformSocketCalls.h"
 #include "ServerSettings.h"
+#include "SessionToken.h"
 #include "ThreadStruct.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -118,6 +120,20 @@ public:
         sentThisStep = 0;
         receivedThisStep = 0;
         reportedThisStep.clear();
+        movesThisStep.clear();
+    }
+    // Whether a datagram of this wake-up, from the address, carried the token
+    // flagged as from a long-lived socket: what alone may move a client.
+    bool MayMove(const Platform::SocketAddress& to, std::uint64_t token) const
+    {
+        for (const auto& [from, carried] : movesThisStep)
+        {
+            if (SameAddress(from, to) && carried == token)
+            {
+                return true;
+            }
+        }
+        return false;
     }
     std::size_t SentThisStep() const { return sentThisStep; }
     std::size_t ReceivedThisStep() const { return receivedThisStep; }
@@ -159,6 +175,13 @@ private:
             std::memcpy(datagram.buffer, decoded->buffer,
                         static_cast<std::size_t>(datagram.length));
             datagram.from = decoded->from;
+            SessionToken token;
+            if (SessionToken::ReadFrom(decoded->receivedPacket, token) ==
+                    RecordReader::Result::Read &&
+                token.FromLongLivedSocket())
+            {
+                movesThisStep.push_back({decoded->from, token.value});
+            }
         }
         receivedThisStep += static_cast<std::size_t>(count);
         return count;
@@ -186,6 +209,12 @@ private:
             known = known || SameAddress(record.address, to);
         }
         FuzzCheck(known, "nothing is sent to an address not in the table");
+        SessionToken token;
+        if (sent.GetHeader().messageType != MessageType::Welcome &&
+            SessionToken::ReadFrom(sent, token) == RecordReader::Result::Read)
+        {
+            FuzzCheck(token.value == 0, "no token leaves in a relayed copy");
+        }
         return true;
     }
 
@@ -195,6 +224,7 @@ private:
     std::unique_ptr<DatagramDecoder::ReceiveState> decoded;
     std::vector<Platform::SocketAddress> closedPorts;
     std::vector<Platform::SocketAddress> reportedThisStep;
+    std::vector<std::pair<Platform::SocketAddress, std::uint64_t>> movesThisStep;
     int steps = 0;
     std::size_t sentThisStep = 0;
     std::size_t receivedThisStep = 0;
@@ -251,8 +281,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (socket.HasMore())
     {
         socket.StartStep();
+        std::map<std::uint64_t, Platform::SocketAddress> tokenHolders;
+        for (const auto& [id, record] : server.GetClients().GetRecords())
+        {
+            if (record.returnsToken)
+            {
+                tokenHolders[id] = record.address;
+            }
+        }
         server.ServeOnce(thread);
         CheckTable(server, settings, socket);
+        for (const auto& [id, address] : tokenHolders)
+        {
+            const ClientRecord* record = server.GetClients().Find(id);
+            FuzzCheck(record == nullptr || SameAddress(record->address, address) ||
+                          socket.MayMove(record->address, record->token),
+                      "only the client's token from its long-lived socket moves it");
+        }
         // Relays, rosters, the returns a report brings and the notices of
         // those that left: bounded by the table whatever arrived.
         FuzzCheck(socket.SentThisStep() <=

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(ServerDatagrams ClientDatagrams ConnectionMenu)
+targets=(ServerDatagrams ClientDatagrams ConnectionMenu ExtensionRecord)
 if [ "${1:-}" = "--total" ]; then
   seconds=$(( ${2:-90} / ${#targets[@]} ))
 else

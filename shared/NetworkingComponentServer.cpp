@@ -303,16 +303,30 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
     {
         return;
     }
+    // Read, then wiped from the packet before anything keeps, stamps or
+    // relays it. A token section that does not hold together counts as a
+    // wrong token.
+    CarriedToken carried;
+    const RecordReader::Result token = SessionToken::ReadFrom(state.receivedPacket, carried.token);
+    carried.carried = token != RecordReader::Result::Absent;
+    if (token == RecordReader::Result::Malformed)
+    {
+        carried.token = SessionToken();
+    }
+    if (token == RecordReader::Result::Read)
+    {
+        SessionToken::Erase(state.receivedPacket);
+    }
     switch (state.receivedPacket.GetHeader().messageType)
     {
     case MessageType::Hello:
         HandleHello(thread, state);
         break;
     case MessageType::Disconnect:
-        HandleDisconnect(thread, state);
+        HandleDisconnect(thread, state, carried);
         break;
     case MessageType::PlayerPosition:
-        HandlePlayerPosition(thread, state);
+        HandlePlayerPosition(thread, state, carried);
         break;
     default:
         std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
@@ -332,7 +346,8 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
         // to the others, who know the player already.
         if (greeting == ClientTable::Greeting::Repeated)
         {
-            SendWelcome(clients.Find(senderID)->entityID, state.from);
+            const ClientRecord& record = *clients.Find(senderID);
+            SendWelcome(record.entityID, record.token, state.from);
         }
         return;
     }
@@ -346,6 +361,8 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     const std::uint32_t entityID = static_cast<std::uint32_t>(MiscUtils::GenerateRandomNumber());
     clients.Add(senderID, state.from, entityID, Platform::GetMilliseconds());
     clients.SetGreetingText(senderID, state.receivedPacket.GetBody().MessageText());
+    const std::uint64_t token = SessionToken::Draw();
+    clients.SetToken(senderID, token);
     WriteEvent(thread, "NetworkingComponentServer(): Client connected.", false);
 
     Packet newClientPacket;
@@ -357,13 +374,22 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
         (void)id;
         SendAs(newClientPacket, senderID, record.address);
     }
-    SendWelcome(entityID, state.from);
+    SendWelcome(entityID, token, state.from);
 }
 
-void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const ReceiveState& state)
+void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const ReceiveState& state,
+                                                 const CarriedToken& carried)
 {
+    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
+    const ClientTable::Vouch vouch =
+        clients.CheckToken(senderID, carried.carried, carried.token.value);
+    if (vouch == ClientTable::Vouch::Refused)
+    {
+        WriteEvent(thread, kRejected, false);
+        return;
+    }
     ClientTable::Leaver leaver;
-    switch (clients.Part(state.receivedPacket.GetHeader().clientID, state.from, leaver))
+    switch (clients.Part(senderID, state.from, leaver, vouch == ClientTable::Vouch::ByToken))
     {
     case ClientTable::Parting::NotConnected:
         WriteEvent(thread, "NetworkingComponentServer(): Client is not connected.", false);
@@ -379,10 +405,18 @@ void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const Rec
 }
 
 void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
-                                                     const ReceiveState& state)
+                                                     const ReceiveState& state,
+                                                     const CarriedToken& carried)
 {
+    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
+    const ClientTable::Vouch vouch =
+        clients.CheckToken(senderID, carried.carried, carried.token.value);
+    const bool byToken = vouch == ClientTable::Vouch::ByToken;
+    const std::uint32_t now = Platform::GetMilliseconds();
     const ClientTable::ReportOutcome outcome =
-        clients.TakeReport(state.receivedPacket, state.from, Platform::GetMilliseconds());
+        vouch == ClientTable::Vouch::Refused
+            ? ClientTable::ReportOutcome()
+            : clients.TakeReport(state.receivedPacket, state.from, now, byToken);
     if (outcome.result == ClientTable::Report::Rejected)
     {
         WriteEvent(thread, kRejected, false);
@@ -393,8 +427,17 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
     {
         return;
     }
-    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
     const ClientRecord& sender = *clients.Find(senderID);
+    // Only the socket the client greeted from stands for where it is: its
+    // temporary ones come and go. An older report cannot move it back, as
+    // it was found stale above.
+    const Platform::SocketAddress& at = sender.address;
+    if (byToken && carried.token.FromLongLivedSocket() &&
+        (at.address != state.from.address || at.port != state.from.port) &&
+        clients.Move(senderID, state.from, now))
+    {
+        WriteEvent(thread, "NetworkingComponentServer(): Client moved.", false);
+    }
     if (outcome.returns)
     {
         // Back in view: the others take it up again as they did at first.
@@ -495,11 +538,17 @@ void NetworkingComponentServer::SendGreeting(std::uint64_t id, const ClientRecor
     SendAs(greeting, id, to);
 }
 
-void NetworkingComponentServer::SendWelcome(std::uint32_t entityID,
+void NetworkingComponentServer::SendWelcome(std::uint32_t entityID, std::uint64_t token,
                                             const Platform::SocketAddress& to)
 {
     Packet responsePacket;
     responsePacket.Init(1, MessageType::Welcome, "welcome", entityID);
+    if (token != 0)
+    {
+        SessionToken section;
+        section.value = token;
+        section.WriteTo(responsePacket);
+    }
     SendAs(responsePacket, 0, to);
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "ServerSettings.h"
+#include "SessionToken.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,13 @@ public:
     static constexpr int kBatchSize = 64;
 
 private:
+    // The session token a datagram carried, taken out of it on receipt.
+    struct CarriedToken
+    {
+        bool carried = false;
+        SessionToken token;
+    };
+
     void Uninit();
     // The receive thread's work until the component stops it.
     void Serve(ThreadStruct& thread);
@@ -77,8 +85,10 @@ private:
     // Everything below runs on the receive thread.
     void HandleReceiveError(ThreadStruct& thread);
     void HandleHello(ThreadStruct& thread, const ReceiveState& state);
-    void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state);
-    void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state);
+    void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state,
+                          const CarriedToken& carried);
+    void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state,
+                              const CarriedToken& carried);
     void TakeUnreachable(ThreadStruct& thread);
     void ExpireSilent(ThreadStruct& thread);
 
@@ -89,7 +99,9 @@ private:
     // A client's greeting as it was relayed, to one address.
     void SendGreeting(std::uint64_t id, const ClientRecord& record,
                       const Platform::SocketAddress& to);
-    void SendWelcome(std::uint32_t entityID, const Platform::SocketAddress& to);
+    // With the client's session token in its record, when one was drawn.
+    void SendWelcome(std::uint32_t entityID, std::uint64_t token,
+                     const Platform::SocketAddress& to);
     // Stamps a copy of packet with stampID and sends it on the bound socket.
     void SendAs(const Packet& packet, std::uint64_t stampID, const Platform::SocketAddress& to);
     // A report to every known client, in ascending id order, in batches. A
