@@ -1,14 +1,14 @@
 // The components with the library's own settings, the server's: every client
 // component's Init takes the id it is given and every construction and
 // destruction resets the process's clientID.
-#include "NetworkingComponentClient.h"
 #include "LogsManager.h"
+#include "NetworkingComponentClient.h"
 #include "NetworkingComponentServer.h"
 #include "ProgramSettings.h"
 #include "SessionToken.h"
-#include "ThreadStruct.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
+#include "ThreadStruct.h"
 #include "UdpTestSocket.h"
 
 #include <gtest/gtest.h>
