@@ -90,7 +90,12 @@ void GameObject::SetPosition(float x, float y, const Vector2<float>& origin)
     // the table of local entities. Every other object (avatars, shots, the
     // dummy) sends nothing, so it makes no socket either: a full match moves
     // thousands of them a second.
-    if (NetworkingComponentClient::IsLocalEntity(this))
+    if (NetworkingComponentClient::positionReporter != nullptr)
+    {
+        NetworkingComponentClient::positionReporter->SendPlayerPosition(GetPosition(kCenterAnchor),
+                                                                        this);
+    }
+    else if (NetworkingComponentClient::IsLocalEntity(this))
     {
         const ProgramSettings& settings = ProgramSettings::Get();
         NetworkingComponentClient positionReport;

@@ -1,5 +1,8 @@
 #include "NamedAvatar.h"
 
+#include "CenterAnchor.h"
+#include "Platform/PlatformClock.h"
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Rect.hpp>
@@ -41,6 +44,32 @@ const sf::Font& NameFont()
 } // namespace
 
 NamedAvatar::NamedAvatar(const std::string& utf8Name) : name(utf8Name) {}
+
+const sf::Font& NamedAvatar::LabelFont()
+{
+    return NameFont();
+}
+
+void NamedAvatar::TakeReport(const RemoteMotion::Report& report, std::uint32_t arrival)
+{
+    motion.Take(report, arrival);
+}
+
+void NamedAvatar::Update(float deltaTime)
+{
+    GameObject::Update(deltaTime);
+    if (!motion.HasReports())
+    {
+        return;
+    }
+    const Vector2<float> position = motion.Sample(Platform::GetMilliseconds());
+    // Standing still costs nothing.
+    const Vector2<float> current = GetPosition(kCenterAnchor);
+    if (position.x != current.x || position.y != current.y)
+    {
+        SetPosition(position, kCenterAnchor);
+    }
+}
 
 void NamedAvatar::Draw(sf::RenderWindow* window)
 {

@@ -35,6 +35,7 @@ public:
     // it greeted from: its datagrams say so with the token, and may move the
     // client to a new address at the server.
     void SetLongLived(bool isLongLived) { longLived = isLongLived; }
+    // Also asks for a receive queue of kReceiveQueueBytes.
     bool StartReceiving();
     void StopReceiving();
     void SendPlayerPosition(Vector2<float> position, GameObject* gameObject);
@@ -60,6 +61,10 @@ public:
     // receive thread, by drivers that hand the client datagrams from memory.
     void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length) const;
 
+    // About a second of 64 players' reports at 60 Hz, as the system counts
+    // queued datagrams.
+    static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
+
     static std::atomic<std::uint64_t> clientID;
     // The session token of the last Welcome that carried one; 0 until then.
     // Written by the receive thread, read by every sender.
@@ -72,6 +77,11 @@ public:
     // game manager. Used by the receive thread only.
     static std::map<std::uint64_t, std::map<std::uint64_t, GameObject*>> remotePlayers;
     static std::mutex entitiesMutex;
+
+    // The long-lived component through which the local player's moves are
+    // reported, when set; otherwise each move has a temporary component of
+    // its own. Main thread only.
+    static NetworkingComponentClient* positionReporter;
 
 private:
     void Uninit();

@@ -110,3 +110,41 @@ TEST_F(PositionReportTest, AWelcomedEntitysMoveIsReportedThroughATemporarySocket
     EXPECT_EQ(report.GetBody().position.y, 40.0f);
     EXPECT_STREQ(report.GetBody().message, "Player position update");
 }
+
+TEST_F(PositionReportTest, AQuietClientReportsThroughItsLongLivedSocketWithoutALine)
+{
+    ProgramSettings settings = ProgramSettings::Get();
+    settings.quiet = true;
+    ProgramSettings::Set(settings);
+    NetworkingComponentClient greeter;
+    std::string said = CaptureStdoutOf(
+        [&]
+        {
+            ASSERT_TRUE(greeter.Init(0, NetworkProtocol::UDP));
+            ASSERT_TRUE(greeter.Setup("127.0.0.1", server.LocalPort()));
+        });
+    Packet hello;
+    hello.Init(0, MessageType::Hello, "hello", 0);
+    ASSERT_TRUE(greeter.Send(hello));
+    Platform::SocketAddress greetingFrom{};
+    Packet greeting;
+    ASSERT_TRUE(server.ReceivePacket(greeting, kTimeout, &greetingFrom));
+    NetworkingComponentClient::positionReporter = &greeter;
+    Welcome(7);
+
+    said = Move(30.0f, 40.0f);
+    said += Move(31.0f, 40.0f);
+    NetworkingComponentClient::positionReporter = nullptr;
+
+    EXPECT_EQ(said, "");
+    for (const float x : {30.0f, 31.0f})
+    {
+        Platform::SocketAddress from{};
+        Packet report;
+        ASSERT_TRUE(server.ReceivePacket(report, kTimeout, &from));
+        EXPECT_TRUE(HasValidChecksum(report));
+        EXPECT_EQ(report.GetBody().entityID, 7u);
+        EXPECT_EQ(report.GetBody().position.x, x);
+        EXPECT_EQ(from.port, greetingFrom.port) << "the greeting's socket";
+    }
+}
