@@ -10,7 +10,7 @@
 # checks the Windows zip; the release stage ends with the Debian packages
 # (lintian, their commands, files and unit) and the server's container image
 # (see the README).
-# Then each fuzz target runs for ZENTROFA_FUZZ_SECONDS (30 by default, 0 skips
+# Then the fuzz targets share ZENTROFA_FUZZ_SECONDS (90 by default, 0 skips
 # them) under AddressSanitizer and UndefinedBehaviorSanitizer.
 # ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
 set -euo pipefail
@@ -54,12 +54,12 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   echo "windows stage: $(($(date +%s) - windows_start)) s"
 fi
 
-fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-30}"
+fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-90}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "=== fuzz: ${fuzz_seconds} s per target ==="
+  echo "=== fuzz: ${fuzz_seconds} s for all targets ==="
   cmake --preset fuzz > /dev/null
   cmake --build --preset fuzz -j "$jobs"
-  bash scripts/fuzz.sh "$fuzz_seconds"
+  bash scripts/fuzz.sh --total "$fuzz_seconds"
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
