@@ -5,9 +5,9 @@
 #
 #   bash scripts/windows-deps.sh          # prints the prefix on its last line
 #
-# The prefix's name holds a hash of the two source versions, the toolchain file
-# and this script, so that a change to any of them builds a new prefix; a
-# complete one is reused at once. The sources come through `apt-get source`
+# The prefix's name holds a hash of the two source versions and the toolchain
+# file, so that a change to either builds a new prefix; a complete one is
+# reused at once. The sources come through `apt-get source`
 # with an apt configuration of its own (sources, lists and cache under the
 # prefix's parent): the machine's apt setup is neither read nor changed, and
 # apt checks the archive's signatures with the machine's Debian keyring. The
@@ -56,6 +56,11 @@ apt_options=(
   -o "Dir::Cache=$apt_root/cache"
   -o "Debug::NoLocking=1"
 )
+# As root, apt would hand the downloads to its _apt user, who cannot reach a
+# folder in root's home; it says so and downloads as root all the same.
+if [ "$(id -u)" -eq 0 ]; then
+  apt_options+=(-o "APT::Sandbox::User=root")
+fi
 stamp="$apt_root/updated"
 if [ "${ZENTROFA_WINDOWS_DEPS_REFRESH:-0}" = 1 ] || [ -z "$(find "$stamp" -mmin -1440 2> /dev/null)" ]; then
   echo "windows-deps.sh: reading the archive's source lists" >&2
@@ -74,11 +79,20 @@ if [ -z "$sfml_version" ] || [ -z "$freetype_version" ]; then
   echo "windows-deps.sh: the archive offers no libsfml or freetype source package" >&2
   exit 1
 fi
-hash="$( (echo "libsfml $sfml_version freetype $freetype_version" && cat "$toolchain" "$0") |
+# Raise recipe when the build options below change, so that the next run builds
+# with them.
+recipe=1
+hash="$( (echo "recipe $recipe libsfml $sfml_version freetype $freetype_version" && cat "$toolchain") |
   sha256sum | cut -c1-16)"
 prefix="$cache_root/$hash"
-if [ -f "$prefix/.complete" ]; then
+# The windows preset links against "current", and checks that it was built
+# with the toolchain file it uses.
+publish() {
+  ln -sfn "$hash" "$cache_root/current"
   echo "$prefix"
+}
+if [ -f "$prefix/.complete" ]; then
+  publish
   exit 0
 fi
 
@@ -129,5 +143,6 @@ mkdir -p "$prefix/share/licences"
 cp "$sfml_source/license.md" "$prefix/share/licences/SFML.md"
 cp "$freetype_source/docs/FTL.TXT" "$prefix/share/licences/FreeType.txt"
 printf 'libsfml %s\nfreetype %s\n' "$sfml_version" "$freetype_version" > "$prefix/versions"
+sha256sum < "$toolchain" | cut -d' ' -f1 > "$prefix/toolchain.sha256"
 touch "$prefix/.complete"
-echo "$prefix"
+publish
