@@ -36,8 +36,8 @@ const std::string kPositionText = "Player position update";
 // so the window's centre is where it stands.
 constexpr double kCenterX = 960.0;
 constexpr double kCenterY = 540.0;
-// Far enough from the centre to tell a walk from drawing noise: 0.3 s of
-// walking at 200 units per second is 60 units, 144 pixels.
+// Far enough from the centre to tell a walk from two avatars pushing each
+// other apart: 42 world units.
 constexpr double kMoved = 100.0;
 
 int BareLineFeeds(const std::string& text)
@@ -68,6 +68,8 @@ struct Program
     std::string name;
     TestProcess process;
     sf::WindowHandle window = 0;
+    // Where its window belongs on the screen.
+    int left = 0;
 };
 
 class WineClientTest : public ::testing::Test
@@ -83,7 +85,11 @@ protected:
             << " is missing: bash scripts/windows-deps.sh && cmake --build --preset windows";
     }
 
-    void TearDown() override { DesktopTools::KeyUp("d"); }
+    void TearDown() override
+    {
+        DesktopTools::KeyUp("d");
+        DesktopTools::KeyUp("s");
+    }
 
     std::string Path(const std::string& name, const std::string& suffix) const
     {
@@ -102,6 +108,9 @@ protected:
     // there before it started, once it is shown.
     void FindNewWindow(Program& program, const std::vector<sf::WindowHandle>& before)
     {
+        // Wine centres the window on the screen, and the screen cuts its
+        // bottom off, which no capture allows: each window goes to its own
+        // place, side by side, so that each capture shows its own window only.
         ASSERT_TRUE(WaitUntil(
             [&]
             {
@@ -117,15 +126,35 @@ protected:
             },
             kStartTimeout))
             << program.name << ": " << ReadWholeFile(Path(program.name, ".err"));
+        // Wine may place it again once shown: moved until it stays.
+        ASSERT_TRUE(WaitUntil([&] { return PutInPlace(program); }, kTimeout));
     }
 
-    // Holds the key in the program's window for a moment.
-    static void Walk(const Program& program, const std::string& key)
+    // Wine may move its window back where it placed it (centred, cut off by
+    // the screen's edge) when another window comes and goes: put back before
+    // each capture.
+    static bool PutInPlace(const Program& program)
+    {
+        sf::IntRect rect;
+        if (DesktopTools::GetWindowRect(program.window, rect) && rect.left == program.left &&
+            rect.top == 0)
+        {
+            return true;
+        }
+        DesktopTools::MoveWindow(program.window, program.left, 0);
+        return DesktopTools::GetWindowRect(program.window, rect) && rect.left == program.left &&
+               rect.top == 0;
+    }
+
+    // Holds the key in the program's window for a while. The frame loop
+    // caps a frame's step at 40 ms: under wine's software drawing on a busy
+    // machine a few frames a second walk far less than 200 units a second.
+    static void Walk(const Program& program, const std::string& key, const std::string& seconds)
     {
         ASSERT_TRUE(DesktopTools::Focus(program.window));
         ASSERT_TRUE(DesktopTools::KeyDown(key));
         TestProcess pause;
-        ASSERT_TRUE(pause.Start("/bin/sleep", {"0.6"}, {}, "/dev/null", "/dev/null"));
+        ASSERT_TRUE(pause.Start("/bin/sleep", {seconds}, {}, "/dev/null", "/dev/null"));
         pause.WaitForExit(kTimeout);
         ASSERT_TRUE(DesktopTools::KeyUp(key));
     }
@@ -139,7 +168,7 @@ protected:
         const bool seen = WaitUntil(
             [&]
             {
-                return DesktopTools::CaptureWindow(program.window, image) &&
+                return PutInPlace(program) && DesktopTools::CaptureWindow(program.window, image) &&
                        there(DesktopTools::FindColor(image, sf::Color::Red));
             },
             kTimeout);
@@ -253,6 +282,7 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
 
     TempDirectory linuxData;
     Program linux{"mixed-linux"};
+    linux.left = 1920;
     before = DesktopTools::FindWindows(kTitle);
     ASSERT_TRUE(linux.process.Start(ARENA_CLIENT_PATH, {"--server", address},
                                     {{"XDG_DATA_HOME", linuxData.Path()}}, Path(linux.name, ".out"),
@@ -262,9 +292,6 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     {
         return;
     }
-    // Side by side, so that each capture shows its own window only.
-    ASSERT_TRUE(DesktopTools::MoveWindow(windows.window, 0, 0));
-    ASSERT_TRUE(DesktopTools::MoveWindow(linux.window, 1920, 0));
     const std::string linuxLog =
         linuxData.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
     ASSERT_TRUE(WaitUntilFileContains(linuxLog, kWelcomedLine + "\n", kTimeout));
@@ -279,12 +306,13 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     EXPECT_TRUE(WaitForRed(windows, "mixed-windows-sees-linux-player", atCentre));
 
     // D in the Windows window: its avatar walks right on the Linux screen.
-    Walk(windows, "d");
+    Walk(windows, "d", "2");
     EXPECT_TRUE(WaitForRed(linux, "mixed-linux-after-windows-walked-right",
                            [](const DesktopTools::ColorSpot& red)
                            { return red.count > 0 && red.meanX > kCenterX + kMoved; }));
-    // S in the Linux window: its avatar walks down on the Windows screen.
-    Walk(linux, "s");
+    // S in the Linux window: its avatar walks down on the Windows screen (at
+    // full speed: a short walk keeps it in view).
+    Walk(linux, "s", "0.4");
     EXPECT_TRUE(WaitForRed(windows, "mixed-windows-after-linux-walked-down",
                            [](const DesktopTools::ColorSpot& red)
                            { return red.count > 0 && red.meanY > kCenterY + kMoved; }));
@@ -333,7 +361,7 @@ TEST_F(WineClientTest, PlaysThroughServerExe)
     ASSERT_TRUE(WaitUntil(
         [&] { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > welcomesBefore; },
         kStartTimeout));
-    Walk(client, "d");
+    Walk(client, "d", "1");
     EXPECT_TRUE(WaitUntil(
         [&] { return CountOf(ReadWholeFile(ServerExeLogPath()), kPositionText) > reportsBefore; },
         kTimeout));

@@ -43,6 +43,17 @@ public:
         folderPath = folder->Path();
         wine = FindOnPath("wine");
         wineserver = FindOnPath("wineserver");
+        // Made once, before any test, so that no program's first start
+        // carries wine's lines about making it.
+        if (!wine.empty())
+        {
+            TestProcess making;
+            if (making.Start(wine, {"wineboot", "--init"}, WineSession::Environment(),
+                             folderPath + "/wineboot.out", folderPath + "/wineboot.err"))
+            {
+                EXPECT_EQ(making.WaitForExit(kTimeout * 3), 0);
+            }
+        }
     }
 
     void TearDown() override
