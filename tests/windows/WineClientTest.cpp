@@ -146,17 +146,20 @@ protected:
                rect.top == 0;
     }
 
-    // Holds the key in the program's window for a while. The frame loop
-    // caps a frame's step at 40 ms: under wine's software drawing on a busy
-    // machine a few frames a second walk far less than 200 units a second.
-    static void Walk(const Program& program, const std::string& key, const std::string& seconds)
+    // Holds the key in the walker's window until the watcher's window shows
+    // the red avatar where `there` says, whatever the frame rate of either
+    // (under wine's software drawing on a busy machine, a few frames a
+    // second, each step capped at 40 ms).
+    static bool WalkUntilSeen(const Program& walker, const std::string& key, const Program& watcher,
+                              const std::string& name,
+                              const std::function<bool(const DesktopTools::ColorSpot&)>& there)
     {
-        ASSERT_TRUE(DesktopTools::Focus(program.window));
-        ASSERT_TRUE(DesktopTools::KeyDown(key));
-        TestProcess pause;
-        ASSERT_TRUE(pause.Start("/bin/sleep", {seconds}, {}, "/dev/null", "/dev/null"));
-        pause.WaitForExit(kTimeout);
-        ASSERT_TRUE(DesktopTools::KeyUp(key));
+        if (!DesktopTools::Focus(walker.window) || !DesktopTools::KeyDown(key))
+        {
+            return false;
+        }
+        const bool seen = WaitForRed(watcher, name, there);
+        return DesktopTools::KeyUp(key) && seen;
     }
 
     // Until the window shows the red avatar where `there` says it should be;
@@ -306,16 +309,13 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     EXPECT_TRUE(WaitForRed(windows, "mixed-windows-sees-linux-player", atCentre));
 
     // D in the Windows window: its avatar walks right on the Linux screen.
-    Walk(windows, "d", "2");
-    EXPECT_TRUE(WaitForRed(linux, "mixed-linux-after-windows-walked-right",
-                           [](const DesktopTools::ColorSpot& red)
-                           { return red.count > 0 && red.meanX > kCenterX + kMoved; }));
-    // S in the Linux window: its avatar walks down on the Windows screen (at
-    // full speed: a short walk keeps it in view).
-    Walk(linux, "s", "0.4");
-    EXPECT_TRUE(WaitForRed(windows, "mixed-windows-after-linux-walked-down",
-                           [](const DesktopTools::ColorSpot& red)
-                           { return red.count > 0 && red.meanY > kCenterY + kMoved; }));
+    EXPECT_TRUE(WalkUntilSeen(windows, "d", linux, "mixed-linux-after-windows-walked-right",
+                              [](const DesktopTools::ColorSpot& red)
+                              { return red.count > 0 && red.meanX > kCenterX + kMoved; }));
+    // S in the Linux window: its avatar walks down on the Windows screen.
+    EXPECT_TRUE(WalkUntilSeen(linux, "s", windows, "mixed-windows-after-linux-walked-down",
+                              [](const DesktopTools::ColorSpot& red)
+                              { return red.count > 0 && red.meanY > kCenterY + kMoved; }));
 
     // Closing the Windows window: the program says goodbye and its avatar
     // leaves the Linux screen.
@@ -361,10 +361,12 @@ TEST_F(WineClientTest, PlaysThroughServerExe)
     ASSERT_TRUE(WaitUntil(
         [&] { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > welcomesBefore; },
         kStartTimeout));
-    Walk(client, "d", "1");
+    ASSERT_TRUE(DesktopTools::Focus(client.window));
+    ASSERT_TRUE(DesktopTools::KeyDown("d"));
     EXPECT_TRUE(WaitUntil(
         [&] { return CountOf(ReadWholeFile(ServerExeLogPath()), kPositionText) > reportsBefore; },
         kTimeout));
+    EXPECT_TRUE(DesktopTools::KeyUp("d"));
     sf::Image image;
     if (DesktopTools::CaptureWindow(client.window, image))
     {
