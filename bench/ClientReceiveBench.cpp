@@ -29,7 +29,7 @@
 #include "PlayerSocket.h"
 #include "ProgramSettings.h"
 #include "ReportOrder.h"
-#include "ScratchFolder.h"
+#include "TempDirectory.h"
 #include "ThreadStruct.h"
 #include "UdpDropCounter.h"
 
@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ double Percentile(std::vector<double>& values, double share)
 // user's. Set while no other thread of the process runs.
 bool UseScratchDataFolder(benchmark::State& state)
 {
-    static const ScratchFolder dataFolder;
+    static const TempDirectory dataFolder;
     if (dataFolder.Path().empty())
     {
         state.SkipWithError("no scratch folder for the client's log");
@@ -293,7 +294,8 @@ void BM_Receive64PlayersAt60Hz(benchmark::State& state)
 }
 // The receive thread's work for one report from another player, the socket
 // aside: the checks, its console lines and its eleven log lines, and the move
-// handed to the main thread. The main thread applies the moves every 64
+// handed to the main thread; the lines written in batches, as the receive
+// loop writes them. The main thread applies the moves every 64
 // reports, outside the time measured. One over this time is the most reports
 // a second the receive thread can take on this machine.
 void BM_HandleOnePositionReport(benchmark::State& state)
@@ -313,6 +315,10 @@ void BM_HandleOnePositionReport(benchmark::State& state)
     // Owned by the record from here on.
     ThreadStruct thread;
     thread.logsManager = new LogsManager("Thread_1.logs", "ThreadsLogs");
+    // As the receive loop keeps it: the file open, the lines gathered and
+    // written (with the console's) whenever nothing waits, here every 64
+    // reports.
+    thread.logsManager->SetBatching(true);
     NetworkingComponentClient component;
     Platform::SocketAddress server{};
     server.family = Platform::kAddressFamilyIPv4;
@@ -342,6 +348,8 @@ void BM_HandleOnePositionReport(benchmark::State& state)
     {
         if (next == kPlayers)
         {
+            thread.logsManager->Flush();
+            std::cout.flush();
             state.PauseTiming();
             manager->Update();
             nextReports();

@@ -116,7 +116,9 @@ BENCHMARK(BM_FrameWithDrawing)
     ->Arg(1000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+// 66: the scene's two and 64 named avatars, a full match's worth of others.
 BENCHMARK(BM_FrameWithDrawingNamedAvatars)
+    ->Arg(66)
     ->Arg(100)
     ->Arg(1000)
     ->UseRealTime()

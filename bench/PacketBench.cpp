@@ -66,6 +66,47 @@ void StampChecksumOfAPacket(benchmark::State& state)
 }
 BENCHMARK(StampChecksumOfAPacket);
 
+// The default-mode relay's stamps: one report's 64 copies, each with its own
+// message number, stamped one after the other as before, and side by side as
+// the relay now does. Counted per copy.
+std::vector<Packet> RelayCopies()
+{
+    std::vector<Packet> copies(64);
+    for (std::size_t index = 0; index < copies.size(); ++index)
+    {
+        copies[index].Init(42, MessageType::PlayerPosition, "Player position update", 7);
+        copies[index].GetHeader().messageNumber = static_cast<std::uint32_t>(index + 1);
+    }
+    return copies;
+}
+
+void StampRelayCopiesOneByOne(benchmark::State& state)
+{
+    std::vector<Packet> copies = RelayCopies();
+    for (auto _ : state)
+    {
+        for (Packet& copy : copies)
+        {
+            copy.StampChecksum();
+        }
+        benchmark::DoNotOptimize(copies.back().GetHeader().checksum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * copies.size()));
+}
+BENCHMARK(StampRelayCopiesOneByOne);
+
+void StampRelayCopiesSideBySide(benchmark::State& state)
+{
+    std::vector<Packet> copies = RelayCopies();
+    for (auto _ : state)
+    {
+        Packet::StampChecksums(copies.data(), static_cast<int>(copies.size()));
+        benchmark::DoNotOptimize(copies.back().GetHeader().checksum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * copies.size()));
+}
+BENCHMARK(StampRelayCopiesSideBySide);
+
 void VerifyChecksumOfAPacket(benchmark::State& state)
 {
     Packet packet;

@@ -1,6 +1,7 @@
 #include "RelayProgram.h"
 
 #include "RelayFloorLines.h"
+#include "UdpTestSocket.h"
 
 #include <chrono>
 #include <fstream>
@@ -13,40 +14,6 @@ namespace
 const std::string kServerWaiting = "NetworkingComponent(): Waiting a message...\n";
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr int kPortAttempts = 5;
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-Platform::SocketAddress Loopback(std::uint16_t port)
-{
-    Platform::SocketAddress address{};
-    address.family = Platform::kAddressFamilyIPv4;
-    address.port = Platform::HostToNetwork16(port);
-    Platform::AddressTextToIPv4("127.0.0.1", &address.address);
-    return address;
-}
-
-// A port nothing was bound to a moment ago; 0 when the system gave none.
-std::uint16_t FreePort()
-{
-    Platform::SocketStartup();
-    const Platform::SocketHandle probe = Platform::SocketOpen(Platform::SocketKind::Datagram);
-    Platform::SocketAddress bound{};
-    std::uint16_t port = 0;
-    if (probe != Platform::kNoSocket && Platform::SocketBind(probe, Loopback(0)) &&
-        Platform::SocketLocalAddress(probe, &bound))
-    {
-        port = Platform::NetworkToHost16(bound.port);
-    }
-    Platform::SocketClose(probe);
-    Platform::SocketCleanup();
-    return port;
-}
 } // namespace
 
 bool RelayProgram::Start(RelayKind kind, const std::string& serverPath,
@@ -66,8 +33,8 @@ bool RelayProgram::Start(RelayKind kind, const std::string& serverPath,
     // relay then ends at once, and another port is tried.
     for (int attempt = 0; attempt < kPortAttempts; ++attempt)
     {
-        port = FreePort();
-        address = Loopback(port);
+        port = FreeLoopbackPort();
+        address = LoopbackAddress(port);
         std::vector<std::string> arguments;
         if (!isServer)
         {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChildProcess.h"
 #include "Platform/PlatformSocket.h"
 #include "RelayKind.h"
-#include "ScratchFolder.h"
+#include "TempDirectory.h"
+#include "TestProcess.h"
 
 #include <cstdint>
 #include <string>
@@ -28,8 +28,8 @@ public:
     std::string FirstErrorLine() const;
 
 private:
-    ScratchFolder folder;
-    ChildProcess process;
+    TempDirectory folder;
+    TestProcess process;
     std::uint16_t port = 0;
     Platform::SocketAddress address{};
 };

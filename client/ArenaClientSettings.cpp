@@ -9,5 +9,6 @@ ProgramSettings ArenaClientSettings()
     // The client keeps the first non-zero id it is given for the whole process.
     settings.perComponentClientID = false;
     settings.handleClientPacket = &HandleClientPacket;
+    settings.fillReport = &FillPlayerReport;
     return settings;
 }

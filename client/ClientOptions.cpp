@@ -14,6 +14,11 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
             settings.showMenu = true;
             return true;
         }
+        if (name == "--quiet")
+        {
+            settings.quiet = true;
+            return true;
+        }
         if (name == "--name")
         {
             std::string why;
@@ -39,18 +44,20 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
         return false;
     };
     std::string problem;
-    const Outcome outcome =
-        CommandLine::Read(count, arguments, {"--menu"}, {"--server", "--name"}, take, problem);
+    const Outcome outcome = CommandLine::Read(count, arguments, {"--menu", "--quiet"},
+                                              {"--server", "--name"}, take, problem);
     if (outcome == Outcome::Error)
     {
-        message = "ArenaClient: " + problem + " (see --help)";
+        message =
+            CommandLine::ProgramName(count, arguments, kProgram) + ": " + problem + " (see --help)";
     }
     return outcome;
 }
 
-std::string ClientOptions::Usage()
+std::string ClientOptions::Usage(const std::string& program)
 {
-    return "Usage: ArenaClient [options]\n"
+    return "Usage: " + program +
+           " [options]\n"
            "Plays Zentrofa with the players that the Server relays over UDP.\n"
            "\n"
            "Options (--name value or --name=value):\n"
@@ -61,5 +68,9 @@ std::string ClientOptions::Usage()
            "                         up to 32 characters, no control characters\n"
            "  --menu                 show the connection menu first: name, address and port,\n"
            "                         filled from the options; Enter plays, Escape quits\n"
+           "  --quiet                a console without a line per datagram (sent, received,\n"
+           "                         each position received, each own report coming back)\n"
+           "                         and the player's moves sent through the greeting's\n"
+           "                         socket; events and errors stay, the log keeps all\n"
            "  --help                 print this text and exit\n";
 }

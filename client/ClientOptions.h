@@ -18,5 +18,7 @@ public:
     // message holds the one line that names what is wrong.
     static Outcome Parse(int count, const char* const* arguments, ProgramSettings& settings,
                          std::string& message);
-    static std::string Usage();
+    // The program's name is the one it was started by (CommandLine::ProgramName).
+    static std::string Usage(const std::string& program = kProgram);
+    static constexpr const char* kProgram = "ArenaClient";
 };

@@ -4,10 +4,14 @@
 #include "CenterAnchor.h"
 #include "LogsManager.h"
 #include "Managers/GameManager.h"
+#include "Match.h"
 #include "NamedAvatar.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
+#include "Platform/PlatformClock.h"
 #include "PlayerName.h"
+#include "ProgramSettings.h"
+#include "ReportExtension.h"
 #include "ReportOrder.h"
 #include "ZeroedAllocation.h"
 
@@ -18,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 // Threads: this runs on the receive thread. remotePlayers belongs to that
@@ -37,9 +42,19 @@ constexpr float kAvatarRadius = 20.0f;
 // Set by the main thread when it greets anew, taken by the next Welcome.
 std::atomic<bool> newSessionExpected{false};
 
-void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError)
+// A receive thread that batches its log leaves its console lines unflushed
+// too: it flushes both together.
+void WriteEvent(LogsManager* logs, const std::string& sentence, bool isError, bool onConsole = true)
 {
-    (isError ? std::cerr : std::cout) << sentence << std::endl;
+    if (onConsole)
+    {
+        std::ostream& console = isError ? std::cerr : std::cout;
+        console << sentence << '\n';
+        if (logs == nullptr || !logs->IsBatching())
+        {
+            console.flush();
+        }
+    }
     if (logs != nullptr)
     {
         logs->Write(sentence + " \n", true);
@@ -107,6 +122,9 @@ void HandleHello(const Packet& packet, LogsManager* logs)
     // Never trusted: it goes to the screen.
     const std::string name = PlayerName::FromGreeting(body.MessageText());
     RemoteNames()[body.playerUUID] = name;
+    const std::uint64_t player = body.playerUUID;
+    GameManager::GetInstance()->PostToMainThread([player, name]
+                                                 { Match::Get().SetPresent(player, name, true); });
     auto& remotePlayers = NetworkingComponentClient::remotePlayers;
     const auto known = remotePlayers.find(body.playerUUID);
     if (known != remotePlayers.end())
@@ -178,12 +196,66 @@ void HandleDisconnect(const Packet& packet, LogsManager* logs)
     }
     WriteEvent(logs, "NetworkingComponentServer(): Player left.", false);
     RemoteNames().erase(body.playerUUID);
+    const std::uint64_t player = body.playerUUID;
+    GameManager::GetInstance()->PostToMainThread([player]
+                                                 { Match::Get().SetPresent(player, "", false); });
     auto& remotePlayers = NetworkingComponentClient::remotePlayers;
     const auto known = remotePlayers.find(body.playerUUID);
     if (known != remotePlayers.end())
     {
         DestroyAvatars(known->second);
         remotePlayers.erase(known);
+    }
+}
+
+// What the main thread needs of a report: where the avatar goes, and the
+// record's news. Decoded here, where the packet is.
+struct ReceivedReport
+{
+    RemoteMotion::Report motion;
+    bool hasRecord = false;
+    ReportExtension record;
+    std::uint32_t arrival = 0;
+};
+
+ReceivedReport DecodeReport(const Packet& packet)
+{
+    ReceivedReport report;
+    report.arrival = Platform::GetMilliseconds();
+    report.motion.position = packet.GetBody().position;
+    // Malformed or absent alike: the report is a plain position report.
+    report.hasRecord =
+        ReportExtension::ReadFrom(packet, report.record) == RecordReader::Result::Read;
+    if (report.hasRecord && report.record.hasMotion)
+    {
+        report.motion.hasSendTime = true;
+        report.motion.sendTime = report.record.sendTime;
+        report.motion.velocity = report.record.velocity;
+    }
+    if (report.hasRecord && report.record.hasHits)
+    {
+        report.motion.hasRespawns = true;
+        report.motion.respawns = report.record.respawns;
+    }
+    return report;
+}
+
+// Runs on the main thread.
+void ApplyReport(GameObject* avatar, std::uint64_t sender, const ReceivedReport& report)
+{
+    NamedAvatar* named = dynamic_cast<NamedAvatar*>(avatar);
+    if (named != nullptr)
+    {
+        named->TakeReport(report.motion, report.arrival);
+    }
+    else
+    {
+        avatar->SetPosition(report.motion.position, kCenterAnchor);
+    }
+    if (report.hasRecord)
+    {
+        Match::Get().TakeRemoteRecord(sender, report.record, report.arrival,
+                                      Platform::GetMilliseconds());
     }
 }
 
@@ -195,15 +267,17 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     {
         return;
     }
-    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false);
-    const Vector2<float> position = body.position;
+    WriteEvent(logs, "NetworkingComponentServer(): Player position received.", false,
+               !ProgramSettings::Get().quiet);
+    const ReceivedReport report = DecodeReport(packet);
+    const std::uint64_t sender = body.playerUUID;
     auto& entities = NetworkingComponentClient::remotePlayers[body.playerUUID];
     const auto known = entities.find(body.entityID);
     if (known != entities.end())
     {
         GameObject* avatar = known->second;
-        GameManager::GetInstance()->PostToMainThread(
-            [avatar, position] { avatar->SetPosition(position, kCenterAnchor); });
+        GameManager::GetInstance()->PostToMainThread([avatar, sender, report]
+                                                     { ApplyReport(avatar, sender, report); });
         return;
     }
     // A player has one avatar: another entity id means the server welcomed
@@ -212,10 +286,17 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     entities.clear();
     // A player first seen moving appears where it says it is, not on the
     // spawn point, where an idle player would otherwise stay for ever.
-    GameObject* avatar = CreateAvatar(position, NameOf(body.playerUUID));
+    const std::string name = NameOf(body.playerUUID);
+    GameObject* avatar = CreateAvatar(report.motion.position, name);
     if (avatar != nullptr)
     {
         entities[body.entityID] = avatar;
+        GameManager::GetInstance()->PostToMainThread(
+            [avatar, sender, report, name]
+            {
+                Match::Get().SetPresent(sender, name, true);
+                ApplyReport(avatar, sender, report);
+            });
     }
     else if (entities.empty())
     {
@@ -226,6 +307,14 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
 
 void HandleClientPacket(const Packet& packet, LogsManager* logs)
 {
+    // The main thread has no log file: its lines wait for this one.
+    for (const std::string& line : Match::Get().TakeLogLines())
+    {
+        if (logs != nullptr)
+        {
+            logs->Write(line, true);
+        }
+    }
     switch (packet.GetHeader().messageType)
     {
     case MessageType::Hello:
@@ -243,6 +332,11 @@ void HandleClientPacket(const Packet& packet, LogsManager* logs)
     default:
         break;
     }
+}
+
+void FillPlayerReport(Packet& packet)
+{
+    Match::Get().FillReport(packet, Platform::GetMilliseconds());
 }
 
 void ExpectNewSession()

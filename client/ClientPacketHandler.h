@@ -8,6 +8,9 @@ class ReportOrder;
 // that is not about this client itself. Runs on the receive thread.
 void HandleClientPacket(const Packet& packet, LogsManager* logs);
 
+// Writes the local player's record into its position report. Main thread.
+void FillPlayerReport(Packet& packet);
+
 // The numbers HandleClientPacket has taken for each other player. Belongs to
 // the receive thread while it runs; whoever drives the handling without one
 // (tests) restarts it between sessions.

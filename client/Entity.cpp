@@ -116,6 +116,14 @@ void Entity::SetSize(const Vector2<float>& size)
     }
 }
 
+void Entity::SetFillColor(const sf::Color& fillColor)
+{
+    if (shape != nullptr)
+    {
+        shape->SetFillColor(fillColor);
+    }
+}
+
 Vector2<float> Entity::GetPosition(const Vector2<float>& origin) const
 {
     return shape != nullptr ? shape->GetPosition(origin) : Vector2<float>();

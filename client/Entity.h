@@ -41,6 +41,7 @@ public:
     virtual void SetPosition(const Vector2<float>& position, const Vector2<float>& origin);
     virtual void SetRadius(float radius);
     virtual void SetSize(const Vector2<float>& size);
+    void SetFillColor(const sf::Color& fillColor);
 
     void Uninit();
     Vector2<float> GetPosition(const Vector2<float>& origin) const;

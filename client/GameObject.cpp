@@ -87,12 +87,22 @@ void GameObject::SetPosition(float x, float y, const Vector2<float>& origin)
     Entity::SetPosition(x, y, origin);
 
     // Only the local player, once the server has welcomed this client, is in
-    // the table of local entities; for every other object nothing is sent.
-    const ProgramSettings& settings = ProgramSettings::Get();
-    NetworkingComponentClient positionReport;
-    positionReport.Init(0, NetworkProtocol::UDP);
-    positionReport.Setup(settings.serverAddress.c_str(), settings.serverPort);
-    positionReport.SendPlayerPosition(GetPosition(kCenterAnchor), this);
+    // the table of local entities. Every other object (avatars, shots, the
+    // dummy) sends nothing, so it makes no socket either: a full match moves
+    // thousands of them a second.
+    if (NetworkingComponentClient::positionReporter != nullptr)
+    {
+        NetworkingComponentClient::positionReporter->SendPlayerPosition(GetPosition(kCenterAnchor),
+                                                                        this);
+    }
+    else if (NetworkingComponentClient::IsLocalEntity(this))
+    {
+        const ProgramSettings& settings = ProgramSettings::Get();
+        NetworkingComponentClient positionReport;
+        positionReport.Init(0, NetworkProtocol::UDP);
+        positionReport.Setup(settings.serverAddress.c_str(), settings.serverPort);
+        positionReport.SendPlayerPosition(GetPosition(kCenterAnchor), this);
+    }
 
     if (collider != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "ArenaClientSettings.h"
 #include "ClientOptions.h"
+#include "CommandLine.h"
 #include "ConnectionMenuFlow.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
@@ -19,6 +20,7 @@ namespace
 int ArenaClientMain(int count, const char* const* arguments)
 {
     ProgramSettings settings = ArenaClientSettings();
+    const std::string program = CommandLine::ProgramName(count, arguments, ClientOptions::kProgram);
     std::string message;
     const ClientOptions::Outcome outcome =
         ClientOptions::Parse(count, arguments, settings, message);
@@ -30,7 +32,7 @@ int ArenaClientMain(int count, const char* const* arguments)
         Platform::UseParentConsole();
         if (outcome == ClientOptions::Outcome::Help)
         {
-            std::cout << ClientOptions::Usage();
+            std::cout << ClientOptions::Usage(program);
             return 0;
         }
         std::cerr << message << std::endl;
@@ -45,7 +47,7 @@ int ArenaClientMain(int count, const char* const* arguments)
         if (window == nullptr)
         {
             Platform::UseParentConsole();
-            std::cerr << "ArenaClient: the connection menu needs a window." << std::endl;
+            std::cerr << program << ": the connection menu needs a window." << std::endl;
             return 1;
         }
         if (ConnectionMenuFlow::Run(*window, settings) == ConnectionMenuFlow::Result::Quit)
@@ -59,7 +61,7 @@ int ArenaClientMain(int count, const char* const* arguments)
     if (!gameManager->Init())
     {
         Platform::UseParentConsole();
-        std::cerr << "ArenaClient: the game cannot start without its window." << std::endl;
+        std::cerr << program << ": the game cannot start without its window." << std::endl;
         return 1;
     }
 

@@ -1,8 +1,11 @@
 #include "NamedAvatar.h"
 
+#include "CenterAnchor.h"
 #include "ClientFont.h"
+#include "Platform/PlatformClock.h"
 
 #include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Text.hpp>
@@ -36,6 +39,35 @@ const sf::Font* NameFont()
 } // namespace
 
 NamedAvatar::NamedAvatar(const std::string& utf8Name) : name(utf8Name) {}
+
+const sf::Font& NamedAvatar::LabelFont()
+{
+    // Without a font, texts drawn with this empty one show nothing.
+    static const sf::Font none;
+    const sf::Font* font = NameFont();
+    return font != nullptr ? *font : none;
+}
+
+void NamedAvatar::TakeReport(const RemoteMotion::Report& report, std::uint32_t arrival)
+{
+    motion.Take(report, arrival);
+}
+
+void NamedAvatar::Update(float deltaTime)
+{
+    GameObject::Update(deltaTime);
+    if (!motion.HasReports())
+    {
+        return;
+    }
+    const Vector2<float> position = motion.Sample(Platform::GetMilliseconds());
+    // Standing still costs nothing.
+    const Vector2<float> current = GetPosition(kCenterAnchor);
+    if (position.x != current.x || position.y != current.y)
+    {
+        SetPosition(position, kCenterAnchor);
+    }
+}
 
 void NamedAvatar::Draw(sf::RenderWindow* window)
 {

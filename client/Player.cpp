@@ -5,7 +5,9 @@
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
+#include "Match.h"
 #include "MovementKeys.h"
+#include "Platform/PlatformClock.h"
 #include "Projectile.h"
 #include "ZeroedAllocation.h"
 
@@ -20,6 +22,8 @@ namespace
 {
 const Vector2<float> kSpawnCenter(100.0f, 100.0f);
 constexpr float kRadius = 20.0f;
+const sf::Color kColor(0, 0, 255, 255);
+const sf::Color kFlashColor(255, 255, 255, 255);
 constexpr float kSpeed = 200.0f;
 constexpr float kProjectileSpawnDistance = 20.0f;
 constexpr float kProjectileSpeed = 300.0f;
@@ -45,7 +49,7 @@ void Player::Uninit()
 bool Player::Init()
 {
     // A second call fails inside the entity's own Init.
-    if (!GameObject::Init(kSpawnCenter, kRadius, sf::Color(0, 0, 255, 255)))
+    if (!GameObject::Init(kSpawnCenter, kRadius, kColor))
     {
         return false;
     }
@@ -74,7 +78,15 @@ void Player::Update(float deltaTime)
 
 void Player::Draw(sf::RenderWindow* window)
 {
+    const bool isFlashing = Match::Get().IsFlashing(Platform::GetMilliseconds());
+    SetFillColor(isFlashing ? kFlashColor : kColor);
     GameObject::Draw(window);
+}
+
+void Player::Respawn()
+{
+    SetVelocity(Vector2<float>());
+    SetPosition(kSpawnCenter, kCenterAnchor);
 }
 
 void Player::OnCollision(GameObject* other, const Vector2<float>& collisionNormal)
@@ -110,6 +122,7 @@ void Player::Shoot()
     }
     // Fired from the rim, it starts inside its shooter.
     projectile->SetOwner(this);
+    Match::Get().RecordShot(spawnPosition, direction, Platform::GetMilliseconds());
     std::cout << "Projectile initialized" << std::endl;
     GameManager::GetInstance()->SpawnGameObject(projectile);
 }

@@ -23,6 +23,8 @@ public:
     void Draw(sf::RenderWindow* window) override;
     void OnCollision(GameObject* other, const Vector2<float>& collisionNormal) override;
     void Shoot();
+    // Hit: back to the spawn centre, flashing while it cannot be hit again.
+    void Respawn();
     void SetRandomPosition(float maxX, float maxY);
 
 private:

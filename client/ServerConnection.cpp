@@ -4,8 +4,10 @@
 #include "ClientPacketHandler.h"
 #include "GameObject.h"
 #include "Managers/GameManager.h"
+#include "Match.h"
 #include "Packet.h"
 #include "PlayerName.h"
+#include "ProgramSettings.h"
 
 ServerConnection::~ServerConnection()
 {
@@ -26,6 +28,12 @@ bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAdd
         return false;
     }
     isOnline = true;
+    // A quiet client reports its moves through this socket too: no socket
+    // and no socket lines per move, and the server sees one address.
+    if (ProgramSettings::Get().quiet)
+    {
+        NetworkingComponentClient::positionReporter = &component;
+    }
     // Sent before the receive thread starts: the answers wait in the
     // socket's queue until it reads them.
     Greet(now);
@@ -70,7 +78,10 @@ void ServerConnection::Tick(std::uint32_t now)
         Greet(now);
         return;
     }
-    if (isWelcomed && now - lastReport >= kReportInterval)
+    // While the player fires, after a hit and when it stops, the others
+    // need every frame's report, moving or not.
+    const bool wantsFrameReport = Match::Get().WantsFrameReport(now);
+    if (isWelcomed && (now - lastReport >= kReportInterval || wantsFrameReport))
     {
         ReportPlayer(now);
     }
@@ -88,6 +99,10 @@ void ServerConnection::Close()
     }
     isOnline = false;
     isWelcomed = false;
+    if (NetworkingComponentClient::positionReporter == &component)
+    {
+        NetworkingComponentClient::positionReporter = nullptr;
+    }
     Packet goodbye;
     goodbye.Init(0, MessageType::Disconnect, "disconnect", 0);
     goodbye.GetBody().playerUUID = NetworkingComponentClient::clientID.load();

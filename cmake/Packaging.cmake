@@ -1,5 +1,6 @@
-# Release packages, made with cpack from a release build (see the README): a
-# Debian package of both programs on Linux, a zip of both for Windows.
+# Release packages, made with cpack from a release build (see the README): two
+# Debian packages on Linux (cmake/DebianPackages.cmake), a zip of both programs
+# for Windows.
 # Installing needs only the programs, not everything the build makes.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
@@ -23,17 +24,7 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   # --- end of the Windows zip ---------------------------------------------
 else()
-  include(GNUInstallDirs)
-  install(TARGETS Server ArenaClient RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/zentrofa.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
-  # The connection menu's font is read from its Debian path at run time.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsfml-graphics2.5, libsfml-window2.5, libsfml-system2.5, libx11-6, libstdc++6, libc6, fonts-liberation2")
+  include(DebianPackages)
 endif()
 
 include(CPack)

@@ -18,8 +18,16 @@ export XDG_DATA_HOME="$logs_home"
 export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# The targets as fuzz/CMakeLists.txt lists them, written out by the fuzz build.
+targets_file=build/fuzz/fuzz/targets.txt
+if [ ! -f "$targets_file" ]; then
+  echo "$targets_file is missing: cmake --preset fuzz && cmake --build --preset fuzz" >&2
+  exit 1
+fi
+mapfile -t targets < "$targets_file"
+
 status=0
-for target in ServerDatagrams ClientDatagrams ConnectionMenu; do
+for target in "${targets[@]}"; do
   work="build/fuzz/work/$target"
   findings="build/fuzz/findings/$target"
   mkdir -p "$work" "$findings"

@@ -18,6 +18,12 @@ packages=(
   # SFML and FreeType for Windows, from Debian's source packages
   # (scripts/windows-deps.sh): dpkg-source unpacks them, the keyring checks them.
   dpkg-dev debian-archive-keyring
+  # The package checks: Debian's own checker, the desktop entry's and the
+  # AppStream metadata's validators, systemd's unit checks, and the server's
+  # container image built from nothing and run (runc: crun refuses machines
+  # that still mount cgroup v1).
+  lintian desktop-file-utils appstream systemd
+  buildah podman runc
 )
 
 missing=()

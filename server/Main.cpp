@@ -1,3 +1,5 @@
+#include "AgonesSdk.h"
+#include "CommandLine.h"
 #include "NetworkProtocol.h"
 #include "NetworkingComponentServer.h"
 #include "Platform/PlatformArguments.h"
@@ -7,38 +9,29 @@
 #include "ServerOptions.h"
 #include "ServerSettings.h"
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 
 namespace
 {
-ProgramSettings ServerProgramSettings()
-{
-    ProgramSettings settings;
-    settings.programFolder = ProgramSettings::ProgramFolder("Server");
-    // A client component built here carries the id it is given; the server
-    // receives on its own component only.
-    settings.perComponentClientID = true;
-    settings.handleClientPacket = nullptr;
-    return settings;
-}
-
 int ServerMain(int count, const char* const* arguments)
 {
     ServerSettings settings;
+    const std::string program = CommandLine::ProgramName(count, arguments, ServerOptions::kProgram);
     std::string message;
     const ServerOptions::Outcome outcome =
         ServerOptions::Parse(count, arguments, settings, message);
     // Before anything starts: the receive thread's log reads its bounds when
     // it is made.
-    ProgramSettings programSettings = ServerProgramSettings();
+    ProgramSettings programSettings = ProgramSettings::ForServer();
     programSettings.logRotation = settings.logRotation;
     ProgramSettings::Set(programSettings);
 
     if (outcome == ServerOptions::Outcome::Help)
     {
         Platform::UseParentConsole();
-        std::cout << ServerOptions::Usage();
+        std::cout << ServerOptions::Usage(program);
         return 0;
     }
     if (outcome == ServerOptions::Outcome::Error)
@@ -53,7 +46,7 @@ int ServerMain(int count, const char* const* arguments)
     if (!Platform::CatchStopRequests())
     {
         Platform::UseParentConsole();
-        std::cerr << "Server: cannot catch the stop requests" << std::endl;
+        std::cerr << program << ": cannot catch the stop requests" << std::endl;
         return 1;
     }
     {
@@ -66,11 +59,32 @@ int ServerMain(int count, const char* const* arguments)
             Platform::UseParentConsole();
             return 1;
         }
+        // Bound and receiving: under Agones, now is the time to say Ready.
+        // Its calls end before the relay does, so that the orchestrator no
+        // longer counts on a server that is stopping.
+        AgonesSdk agones;
+        std::uint16_t agonesPort = 0;
+        std::string problem;
+        switch (AgonesSdk::PortFromEnvironment(agonesPort, problem))
+        {
+        case AgonesSdk::Port::Absent:
+            break;
+        case AgonesSdk::Port::Malformed:
+            std::cerr << "AgonesSdk(): " << problem << ", no SDK calls" << std::endl;
+            break;
+        case AgonesSdk::Port::Found:
+            if (!agones.Start(agonesPort))
+            {
+                std::cerr << "AgonesSdk(): no thread for the SDK calls" << std::endl;
+            }
+            break;
+        }
         // All the work happens on the receive thread; this one only waits
         // for a stop request, without holding a core. Leaving the scope
         // stops and joins the receive thread, which writes what it still
         // holds, then closes the socket.
         Platform::WaitForStopRequest();
+        agones.Stop();
     }
     std::cout.flush();
     return 0;

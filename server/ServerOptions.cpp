@@ -157,14 +157,16 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
         CommandLine::Read(count, arguments, {"--quiet"}, kValueOptions, take, problem);
     if (outcome == Outcome::Error)
     {
-        message = "Server: " + problem + " (see --help)";
+        message =
+            CommandLine::ProgramName(count, arguments, kProgram) + ": " + problem + " (see --help)";
     }
     return outcome;
 }
 
-std::string ServerOptions::Usage()
+std::string ServerOptions::Usage(const std::string& program)
 {
-    return "Usage: Server [options]\n"
+    return "Usage: " + program +
+           " [options]\n"
            "Relays the players of Zentrofa to each other over UDP.\n"
            "\n"
            "Options (--name value or --name=value):\n"

@@ -15,8 +15,11 @@ public:
     using Outcome = CommandLine::Outcome;
 
     // Reads arguments[1] to arguments[count - 1] into settings; on Error,
-    // message holds the one line that names what is wrong.
+    // message holds the one line that names what is wrong, and the program
+    // by the name it was started by.
     static Outcome Parse(int count, const char* const* arguments, ServerSettings& settings,
                          std::string& message);
-    static std::string Usage();
+    // The program's name is the one it was started by (CommandLine::ProgramName).
+    static std::string Usage(const std::string& program = kProgram);
+    static constexpr const char* kProgram = "Server";
 };

@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
+#include "Platform/PlatformFolders.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 
 namespace
@@ -63,4 +66,33 @@ CommandLine::Outcome CommandLine::Read(int count, const char* const* arguments,
         }
     }
     return Outcome::Run;
+}
+
+std::string CommandLine::ProgramName(int count, const char* const* arguments,
+                                     const std::string& fallback)
+{
+    if (count < 1 || arguments == nullptr || arguments[0] == nullptr)
+    {
+        return fallback;
+    }
+    std::string name = arguments[0];
+    // Windows takes either separator; elsewhere a backslash is part of a name.
+    const std::size_t separator = name.find_last_of(std::string("/") + Platform::kPathSeparator);
+    if (separator != std::string::npos)
+    {
+        name = name.substr(separator + 1);
+    }
+    const std::string extension = ".exe";
+    if (name.size() > extension.size())
+    {
+        std::string tail = name.substr(name.size() - extension.size());
+        std::transform(tail.begin(), tail.end(), tail.begin(),
+                       [](unsigned char letter)
+                       { return static_cast<char>(std::tolower(letter)); });
+        if (tail == extension)
+        {
+            name.resize(name.size() - extension.size());
+        }
+    }
+    return name.empty() ? fallback : name;
 }

@@ -26,4 +26,11 @@ public:
                         const std::vector<std::string>& flags,
                         const std::vector<std::string>& valueOptions, const OptionHandler& take,
                         std::string& problem);
+
+    // The name the program was started by, for its usage and error lines:
+    // the last part of arguments[0] without a ".exe", so that an installed
+    // copy under another name (zentrofa-server) speaks as that name; the
+    // fallback when the system gave none.
+    static std::string ProgramName(int count, const char* const* arguments,
+                                   const std::string& fallback);
 };

@@ -1,12 +1,15 @@
 #include "NetworkingComponent.h"
 
 #include "LogsManager.h"
+#include "Platform/PlatformClock.h"
+#include "Platform/PlatformSocketBatch.h"
 #include "ThreadStruct.h"
 #include "ThreadsManager.h"
 
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -28,8 +31,8 @@ Vorn::NetworkingComponent::NetworkingComponent()
 
 Vorn::NetworkingComponent::~NetworkingComponent()
 {
-    // The temporary components of every position report and every relay
-    // would otherwise each keep a socket and a start-up reference for good.
+    // A component made for one send (the client's position reports) would
+    // otherwise keep its socket and its start-up reference for good.
     if (sock != Platform::kNoSocket)
     {
         Platform::SocketClose(sock);
@@ -112,6 +115,46 @@ std::uint64_t Vorn::NetworkingComponent::ComputeChecksum(const void* data, int l
         hash *= kFnvPrime;
     }
     return hash;
+}
+
+void Vorn::NetworkingComponent::ComputeChecksums(const void* const records[kChecksumLanes],
+                                                 int length,
+                                                 std::uint64_t checksums[kChecksumLanes])
+{
+    static_assert(kChecksumLanes == 4, "the loop below keeps four chains");
+    bool usable = length > 0;
+    for (int lane = 0; lane < kChecksumLanes; ++lane)
+    {
+        usable = usable && records[lane] != nullptr;
+    }
+    if (!usable)
+    {
+        for (int lane = 0; lane < kChecksumLanes; ++lane)
+        {
+            checksums[lane] = ComputeChecksum(records[lane], length);
+        }
+        return;
+    }
+    const unsigned char* const bytes0 = static_cast<const unsigned char*>(records[0]);
+    const unsigned char* const bytes1 = static_cast<const unsigned char*>(records[1]);
+    const unsigned char* const bytes2 = static_cast<const unsigned char*>(records[2]);
+    const unsigned char* const bytes3 = static_cast<const unsigned char*>(records[3]);
+    // Four named chains, not an array: they must stay in registers.
+    std::uint64_t hash0 = kFnvOffsetBasis;
+    std::uint64_t hash1 = kFnvOffsetBasis;
+    std::uint64_t hash2 = kFnvOffsetBasis;
+    std::uint64_t hash3 = kFnvOffsetBasis;
+    for (int index = 0; index < length; ++index)
+    {
+        hash0 = (hash0 ^ bytes0[index]) * kFnvPrime;
+        hash1 = (hash1 ^ bytes1[index]) * kFnvPrime;
+        hash2 = (hash2 ^ bytes2[index]) * kFnvPrime;
+        hash3 = (hash3 ^ bytes3[index]) * kFnvPrime;
+    }
+    checksums[0] = hash0;
+    checksums[1] = hash1;
+    checksums[2] = hash2;
+    checksums[3] = hash3;
 }
 
 void Vorn::NetworkingComponent::StampPacket(Packet& packet, std::uint64_t clientID)
@@ -231,26 +274,78 @@ void Vorn::NetworkingComponent::StopReceiveThread()
     receivers.erase(sock);
 }
 
-Vorn::NetworkingComponent::ReceiveResult
-Vorn::NetworkingComponent::ReceiveDatagram(ThreadStruct& thread, ReceiveState& state,
-                                           int& length) const
+namespace
 {
-    if (IsStopRequested())
+// The datagrams of one batched receive: the system fills the slots, then
+// each is handled in turn through the loop's one ReceiveState.
+struct ReceiveSlots
+{
+    unsigned char buffers[Vorn::NetworkingComponent::kReceiveBatchSize]
+                         [Vorn::NetworkingComponent::kReceiveBufferSize];
+    Platform::ReceivedDatagram datagrams[Vorn::NetworkingComponent::kReceiveBatchSize];
+};
+
+void FlushOutput(LogsManager& logs)
+{
+    logs.Flush();
+    std::cout.flush();
+}
+} // namespace
+
+void Vorn::NetworkingComponent::RunReceiveLoop(void* threadStruct, DatagramHandler onDatagram)
+{
+    ThreadStruct& thread = *static_cast<ThreadStruct*>(threadStruct);
+    const Platform::SocketHandle socket = static_cast<Platform::SocketHandle>(thread.parameter);
+    const NetworkingComponent* owner = FindReceiver(socket);
+    if (owner == nullptr)
     {
-        return ReceiveResult::Stopped;
+        return;
     }
-    length = Platform::SocketReceiveFrom(static_cast<Platform::SocketHandle>(thread.parameter),
-                                         state.buffer, kReceiveBufferSize, &state.from);
-    if (IsStopRequested())
+    const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
+    const std::unique_ptr<ReceiveSlots> slots = std::make_unique<ReceiveSlots>();
+    for (int index = 0; index < kReceiveBatchSize; ++index)
     {
-        return ReceiveResult::Stopped;
+        slots->datagrams[index].buffer = slots->buffers[index];
+        slots->datagrams[index].capacity = kReceiveBufferSize;
     }
-    if (length < 0)
+    LogsManager& logs = *thread.logsManager;
+    logs.SetBatching(true);
+    std::uint32_t lastFlush = Platform::GetMilliseconds();
+    while (!owner->IsStopRequested())
     {
-        std::cout << "error" << Platform::SocketLastError() << std::endl;
-        return ReceiveResult::Error;
+        int count =
+            Platform::SocketReceiveBatch(socket, slots->datagrams, kReceiveBatchSize, false);
+        if (count == 0)
+        {
+            // Nothing waits: a good moment to write, before sleeping.
+            FlushOutput(logs);
+            lastFlush = Platform::GetMilliseconds();
+            count = Platform::SocketReceiveBatch(socket, slots->datagrams, kReceiveBatchSize, true);
+        }
+        if (owner->IsStopRequested())
+        {
+            break;
+        }
+        if (count < 0)
+        {
+            std::cout << "error" << Platform::SocketLastError() << std::endl;
+        }
+        for (int index = 0; index < count; ++index)
+        {
+            const Platform::ReceivedDatagram& datagram = slots->datagrams[index];
+            std::memcpy(state->buffer, datagram.buffer, static_cast<std::size_t>(datagram.length));
+            state->from = datagram.from;
+            onDatagram(*owner, thread, *state, datagram.length);
+        }
+        const std::uint32_t now = Platform::GetMilliseconds();
+        if (now - lastFlush >= kFlushEveryMilliseconds)
+        {
+            FlushOutput(logs);
+            lastFlush = now;
+        }
     }
-    return ReceiveResult::Received;
+    FlushOutput(logs);
+    logs.SetBatching(false);
 }
 
 bool Vorn::NetworkingComponent::AcceptDatagram(ThreadStruct& thread, ReceiveState& state,
@@ -283,14 +378,20 @@ bool Vorn::NetworkingComponent::AcceptDatagram(ThreadStruct& thread, ReceiveStat
 }
 
 void Vorn::NetworkingComponent::WriteEvent(ThreadStruct& thread, const std::string& sentence,
-                                           bool isError)
+                                           bool isError, bool onConsole)
 {
     LogsManager& logs = *thread.logsManager;
     std::ostream& console = isError ? std::cerr : std::cout;
-    console << sentence << '\n';
+    if (onConsole)
+    {
+        console << sentence << '\n';
+    }
     if (!logs.IsBatching())
     {
-        console.flush();
+        if (onConsole)
+        {
+            console.flush();
+        }
         logs.Write(sentence + " \n", true);
         return;
     }

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace Vorn
@@ -36,6 +35,13 @@ public:
 
     // 64-bit FNV-1a; 0 for a null pointer or an empty range.
     static std::uint64_t ComputeChecksum(const void* data, int length);
+    // ComputeChecksum of kChecksumLanes records of the same length at once.
+    // One FNV-1a chain waits on each multiply before the next byte; chains
+    // of different records do not wait on each other, so side by side they
+    // cost little more than one.
+    static constexpr int kChecksumLanes = 4;
+    static void ComputeChecksums(const void* const records[kChecksumLanes], int length,
+                                 std::uint64_t checksums[kChecksumLanes]);
 
     // What every sent packet carries, whoever sends it: the given client id,
     // the process's next message number and the checksum over the result.
@@ -70,6 +76,8 @@ public:
         unsigned char buffer[1400];
     };
     static constexpr int kReceiveBufferSize = 1400;
+    // Datagrams taken from the socket per call by a receive loop.
+    static constexpr int kReceiveBatchSize = 64;
 
 protected:
     void Uninit();
@@ -89,54 +97,32 @@ protected:
     bool IsStopRequested() const { return stopRequested.load(); }
     bool IsReceiving() const { return receiveThread != nullptr; }
 
-    enum class ReceiveResult
-    {
-        Stopped,
-        Error,
-        Received,
-    };
-    // Receives one datagram; writes the "error" line on a receive error.
-    // The length received goes to length.
-    ReceiveResult ReceiveDatagram(ThreadStruct& thread, ReceiveState& state, int& length) const;
     // Copies the datagram into receivedPacket, writes the size lines and
     // checks the checksum: a mismatch writes the corrupted sentence and
     // returns false; a valid packet is dumped and returns true. Without
     // trafficOnConsole the size line goes to the log only.
     static bool AcceptDatagram(ThreadStruct& thread, ReceiveState& state, int length,
                                const std::string& corruptedSentence, bool trafficOnConsole = true);
-    // An event line: to the console with a line end, to the log with " \n".
-    // A thread whose log batches its writes leaves its console lines
-    // unflushed too: both are flushed together.
-    static void WriteEvent(ThreadStruct& thread, const std::string& sentence, bool isError);
+    // An event line: to the console with a line end (unless onConsole is
+    // false), to the log with " \n". A thread whose log batches its writes
+    // leaves its console lines unflushed too: both are flushed together.
+    static void WriteEvent(ThreadStruct& thread, const std::string& sentence, bool isError,
+                           bool onConsole = true);
 
-    // The body of both receive threads: finds the component that started the
+    // Console and log lines of a receive loop wait in memory while datagrams
+    // keep coming, but never longer than this; they are written whenever
+    // none is waiting, and when the loop stops.
+    static constexpr std::uint32_t kFlushEveryMilliseconds = 100;
+
+    using DatagramHandler = void (*)(const NetworkingComponent& component, ThreadStruct& thread,
+                                     ReceiveState& state, int length);
+    // The body of a receive thread: finds the component that started the
     // thread, then hands every datagram received to onDatagram, with that
-    // component, until the component stops the thread.
-    template <typename OnDatagram>
-    static void RunReceiveLoop(void* threadStruct, OnDatagram onDatagram)
-    {
-        ThreadStruct& thread = *static_cast<ThreadStruct*>(threadStruct);
-        const NetworkingComponent* owner =
-            FindReceiver(static_cast<Platform::SocketHandle>(thread.parameter));
-        if (owner == nullptr)
-        {
-            return;
-        }
-        const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
-        for (;;)
-        {
-            int length = 0;
-            const ReceiveResult result = owner->ReceiveDatagram(thread, *state, length);
-            if (result == ReceiveResult::Stopped)
-            {
-                return;
-            }
-            if (result == ReceiveResult::Received)
-            {
-                onDatagram(*owner, thread, *state, length);
-            }
-        }
-    }
+    // component, until the component stops the thread. The thread's log
+    // keeps its file open and gathers its lines for the flushes above: a
+    // thread that logs a dozen lines per datagram must not open and close
+    // its file for each.
+    static void RunReceiveLoop(void* threadStruct, DatagramHandler onDatagram);
 
     Platform::SocketHandle sock;
     NetworkProtocol protocol;

@@ -22,6 +22,7 @@ std::unordered_map<std::uint32_t, GameObject*> NetworkingComponentClient::localE
 std::map<std::uint64_t, std::map<std::uint64_t, GameObject*>>
     NetworkingComponentClient::remotePlayers;
 std::mutex NetworkingComponentClient::entitiesMutex;
+NetworkingComponentClient* NetworkingComponentClient::positionReporter = nullptr;
 
 NetworkingComponentClient::NetworkingComponentClient()
 {
@@ -85,8 +86,10 @@ bool NetworkingComponentClient::Setup(const char* ipAddress, int port)
 
 bool NetworkingComponentClient::InitTargetStructure()
 {
+    // A text that is not a dotted address fails as an error does: a target
+    // of 0.0.0.0 would only fail later, at each send.
     const int result = Platform::AddressTextToIPv4(ipAddress, &targetAddress.address);
-    if (result == -1)
+    if (result != 1)
     {
         std::cerr << "NetworkingComponent(): Error during structure initialization with this code: "
                   << Platform::SocketLastError() << std::endl;
@@ -126,11 +129,16 @@ bool NetworkingComponentClient::Send(Packet& packet)
         std::cerr << "NetworkingComponent(): This function is not implemented: " << std::endl;
         return false;
     }
-    return SendStampedPacket(sock, packet, targetAddress);
+    return SendStampedPacket(sock, packet, targetAddress, !ProgramSettings::Get().quiet);
 }
 
 bool NetworkingComponentClient::StartReceiving()
 {
+    // The system's default queue holds a few dozen of a full match's reports:
+    // a receive thread that stalls for a moment (a busy machine, a page of
+    // the log written) would lose the rest. A refusal is no reason not to
+    // play.
+    Platform::SocketReceiveBufferSize(sock, kReceiveQueueBytes);
     return StartReceivingWith(&ReceiveLoop);
 }
 
@@ -157,25 +165,30 @@ void NetworkingComponentClient::ReceiveLoop(void* threadStruct)
 void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveState& state,
                                                int length) const
 {
-    const ProgramSettings::ClientPacketHandler handlePacket =
-        ProgramSettings::Get().handleClientPacket;
-    // The server answers from a new port each time, but always from its own
-    // address; anything else is a stranger's datagram.
+    const ProgramSettings& settings = ProgramSettings::Get();
+    const ProgramSettings::ClientPacketHandler handlePacket = settings.handleClientPacket;
+    // This Server answers from the port it receives on, but a server that
+    // sends each answer through a component of its own does so from a new
+    // port each time, always from its own address: the address alone tells
+    // the server's datagrams from a stranger's.
     if (state.from.address != targetAddress.address)
     {
         WriteEvent(thread, kNotFromServer, false);
         return;
     }
-    if (!AcceptDatagram(thread, state, length, kCorrupted))
+    if (!AcceptDatagram(thread, state, length, kCorrupted, !settings.quiet))
     {
         return;
     }
     ++heardCount;
     const Packet& packet = state.receivedPacket;
-    const bool isWelcome = packet.GetHeader().messageType == MessageType::Welcome;
+    const MessageType type = packet.GetHeader().messageType;
+    const bool isWelcome = type == MessageType::Welcome;
     if (packet.GetBody().playerUUID == clientID.load() && !isWelcome)
     {
-        WriteEvent(thread, kNotForThisClient, false);
+        // Every report of this client's comes back to it: one line each.
+        WriteEvent(thread, kNotForThisClient, false,
+                   !settings.quiet || type != MessageType::PlayerPosition);
         return;
     }
     if (handlePacket != nullptr)
@@ -187,6 +200,19 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
     {
         ++welcomeCount;
     }
+}
+
+bool NetworkingComponentClient::IsLocalEntity(const GameObject* gameObject)
+{
+    const std::lock_guard<std::mutex> lock(entitiesMutex);
+    for (const auto& entry : localEntities)
+    {
+        if (entry.second == gameObject)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, GameObject* gameObject)
@@ -210,6 +236,10 @@ void NetworkingComponentClient::SendPlayerPosition(Vector2<float> position, Game
         packet.GetBody().position = position;
         packet.GetBody().entityID = entityID;
         packet.GetBody().playerUUID = clientID.load();
+        if (ProgramSettings::Get().fillReport != nullptr)
+        {
+            ProgramSettings::Get().fillReport(packet);
+        }
         Send(packet);
     }
 }

@@ -29,9 +29,13 @@ public:
     void SetTargetAddress(const Platform::SocketAddress& address);
     // Stamps clientID, the next message number and the checksum into packet.
     bool Send(Packet& packet);
+    // Also asks for a receive queue of kReceiveQueueBytes.
     bool StartReceiving();
     void StopReceiving();
     void SendPlayerPosition(Vector2<float> position, GameObject* gameObject);
+    // Whether gameObject is one of this client's welcomed entities, whose
+    // moves are reported.
+    static bool IsLocalEntity(const GameObject* gameObject);
 
     bool IsInitialized() const { return isInitialized; }
     const Platform::SocketAddress& GetTargetAddress() const { return targetAddress; }
@@ -51,6 +55,10 @@ public:
     // receive thread, by drivers that hand the client datagrams from memory.
     void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length) const;
 
+    // About a second of 64 players' reports at 60 Hz, as the system counts
+    // queued datagrams.
+    static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
+
     static std::atomic<std::uint64_t> clientID;
     // This client's own entities by server-assigned id. The receive thread
     // adds to it while the main thread reads it: both hold entitiesMutex, and
@@ -60,6 +68,11 @@ public:
     // game manager. Used by the receive thread only.
     static std::map<std::uint64_t, std::map<std::uint64_t, GameObject*>> remotePlayers;
     static std::mutex entitiesMutex;
+
+    // The long-lived component through which the local player's moves are
+    // reported, when set; otherwise each move has a temporary component of
+    // its own. Main thread only.
+    static NetworkingComponentClient* positionReporter;
 
 private:
     void Uninit();

@@ -16,6 +16,7 @@ const std::string kCorrupted =
     "NetworkingComponent(): [CORRUPTED] The packet received generate a wrong checksum.";
 const std::string kRejected =
     "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
+const std::string kAlreadyConnected = "NetworkingComponentServer(): Client already connected.";
 
 Platform::SocketHandle HandleFromArgument(void* argument)
 {
@@ -307,25 +308,25 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
 void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveState& state)
 {
     const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
-    const ClientTable::Greeting greeting =
-        clients.Greet(senderID, state.from, Platform::GetMilliseconds());
-    if (greeting == ClientTable::Greeting::Repeated || greeting == ClientTable::Greeting::Elsewhere)
+    switch (clients.Greet(senderID, state.from, Platform::GetMilliseconds()))
     {
-        WriteEvent(thread, "NetworkingComponentServer(): Client already connected.", false);
+    case ClientTable::Greeting::Repeated:
+        WriteEvent(thread, kAlreadyConnected, false);
         // Its Welcome may have been lost: the same one again, and nothing
         // to the others, who know the player already.
-        if (greeting == ClientTable::Greeting::Repeated)
-        {
-            SendWelcome(clients.Find(senderID)->entityID, state.from);
-        }
+        SendWelcome(clients.Find(senderID)->entityID, state.from);
         return;
-    }
+    case ClientTable::Greeting::Elsewhere:
+        WriteEvent(thread, kAlreadyConnected, false);
+        return;
     // Turned away for its source IP's limits the greeting reads as a full
     // table too: to that IP, it is one.
-    if (greeting == ClientTable::Greeting::Full || greeting == ClientTable::Greeting::Limited)
-    {
+    case ClientTable::Greeting::Full:
+    case ClientTable::Greeting::Limited:
         WriteEvent(thread, "NetworkingComponentServer(): Client table is full.", false);
         return;
+    case ClientTable::Greeting::New:
+        break;
     }
     const std::uint32_t entityID = static_cast<std::uint32_t>(MiscUtils::GenerateRandomNumber());
     clients.Add(senderID, state.from, entityID, Platform::GetMilliseconds());
@@ -577,10 +578,15 @@ void NetworkingComponentServer::RelayStampedEach(const Packet& packet, std::uint
         int count = 0;
         for (auto record = next; record != end && count < kBatchSize; ++record, ++count)
         {
-            copies[count].CopyFrom(packet.Bytes(), Packet::kWireSize);
-            StampPacket(copies[count], stampID, firstNumber + static_cast<std::uint32_t>(count));
-            datagrams[count] = {copies[count].Bytes(), Packet::kWireSize, record->second.address};
+            Packet& copy = copies[count];
+            copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
+            copy.GetHeader().clientID = stampID;
+            copy.GetHeader().messageNumber = firstNumber + static_cast<std::uint32_t>(count);
+            datagrams[count] = {copy.Bytes(), Packet::kWireSize, record->second.address};
         }
+        // The same stamps as StampPacket gives each, the checksums of the
+        // batch's copies computed side by side.
+        Packet::StampChecksums(copies, count);
         const int sent = Platform::SocketSendBatch(sock, datagrams, count);
         const int error = sent < count ? Platform::SocketLastError() : 0;
         for (int index = 0; index < sent; ++index, ++next)

@@ -91,6 +91,31 @@ void Packet::StampChecksum()
     header.checksum = Vorn::NetworkingComponent::ComputeChecksum(Bytes(), kWireSize);
 }
 
+void Packet::StampChecksums(Packet* packets, int count)
+{
+    constexpr int kLanes = Vorn::NetworkingComponent::kChecksumLanes;
+    int index = 0;
+    for (; index + kLanes <= count; index += kLanes)
+    {
+        const void* records[kLanes];
+        for (int lane = 0; lane < kLanes; ++lane)
+        {
+            packets[index + lane].header.checksum = 0;
+            records[lane] = packets[index + lane].Bytes();
+        }
+        std::uint64_t checksums[kLanes];
+        Vorn::NetworkingComponent::ComputeChecksums(records, kWireSize, checksums);
+        for (int lane = 0; lane < kLanes; ++lane)
+        {
+            packets[index + lane].header.checksum = checksums[lane];
+        }
+    }
+    for (; index < count; ++index)
+    {
+        packets[index].StampChecksum();
+    }
+}
+
 void Packet::WriteDump(LogsManager& logs, std::uint64_t receivedChecksum) const
 {
     // The server writes this for every datagram: each line is built in the

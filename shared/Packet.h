@@ -42,6 +42,8 @@ public:
     bool VerifyChecksum(std::uint64_t& receivedChecksum);
     // Zeroes header.checksum, then stores the checksum of the whole record.
     void StampChecksum();
+    // StampChecksum on each of count packets, several hashed side by side.
+    static void StampChecksums(Packet* packets, int count);
 
     // Appends the receive dump, one write per line, the message text escaped
     // (EscapedText).

@@ -8,14 +8,7 @@ namespace
 // references to its members (MiscUtils::programFolder) stay valid.
 ProgramSettings& Current()
 {
-    static ProgramSettings settings = []
-    {
-        ProgramSettings server;
-        server.programFolder = ProgramSettings::ProgramFolder("Server");
-        server.perComponentClientID = true;
-        server.handleClientPacket = nullptr;
-        return server;
-    }();
+    static ProgramSettings settings = ProgramSettings::ForServer();
     return settings;
 }
 } // namespace
@@ -24,6 +17,13 @@ std::string ProgramSettings::ProgramFolder(const std::string& program)
 {
     const std::string separator(1, Platform::kPathSeparator);
     return separator + "VornWorks" + separator + "Zentrofa" + separator + program + separator;
+}
+
+ProgramSettings ProgramSettings::ForServer()
+{
+    ProgramSettings server;
+    server.programFolder = ProgramFolder("Server");
+    return server;
 }
 
 void ProgramSettings::Set(const ProgramSettings& settings)

@@ -21,6 +21,9 @@ struct ProgramSettings
     // Runs on a client component's receive thread for every valid packet
     // from the server that is not about this client itself.
     using ClientPacketHandler = void (*)(const Packet& packet, LogsManager* logs);
+    // Adds to a position report of the local player before it is stamped:
+    // the extension record after its text. Runs on the thread that sends.
+    using ReportFiller = void (*)(Packet& packet);
 
     // Below the local application-data folder; begins and ends with a
     // separator, so it sits between that folder and a sub-folder name.
@@ -28,15 +31,18 @@ struct ProgramSettings
     // Read by each log file when it is made: every thread's logs stay within
     // these bounds, in both programs.
     LogRotation logRotation;
-    // True in the server: a client component's Init always takes the id it
-    // is given and every construction and destruction sets clientID back to
-    // 0, so each packet the server sends carries the id of its own temporary
-    // component. False in the client: clientID is the first non-zero id given
-    // to Init, for the life of the process.
+    // True by default: a client component's Init always takes the id it is
+    // given and every construction and destruction sets clientID back to 0,
+    // so components made one after another (as the library's own tests make
+    // them) do not share an id. The Server builds no client component and
+    // leaves it so. False in the client: clientID is the first non-zero id
+    // given to Init, for the life of the process.
     bool perComponentClientID = true;
     // Null: a client component's receive thread ends at once (the server
     // receives on its own component only).
     ClientPacketHandler handleClientPacket = nullptr;
+    // Null: position reports carry their text only.
+    ReportFiller fillReport = nullptr;
     // Where a client program's components send: the greeting, the position
     // reports and the leaving. Components keep a pointer to the text, which
     // is one more reason to set the settings before any component exists.
@@ -47,10 +53,18 @@ struct ProgramSettings
     std::string playerName;
     // The client shows its connection menu before the game.
     bool showMenu = false;
+    // The client's console leaves out its lines per datagram (the log keeps
+    // them), and its player's moves are reported through the one long-lived
+    // socket.
+    bool quiet = false;
 
     // The folder of the named program ("Client" or "Server") below the local
     // application-data folder, with the system's separators.
     static std::string ProgramFolder(const std::string& program);
+
+    // The Server's settings: its folder, with every other member at its
+    // default. The library runs with them until a program sets its own.
+    static ProgramSettings ForServer();
 
     static void Set(const ProgramSettings& settings);
     static const ProgramSettings& Get();

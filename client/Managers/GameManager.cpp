@@ -20,6 +20,14 @@ namespace
 {
 constexpr std::uint32_t kMinimumFrameMilliseconds = 5;
 constexpr std::uint32_t kMaximumFrameMilliseconds = 40;
+
+// Init gives up at the first required pointer it cannot get, with the one
+// complaint for all of them.
+bool MissingPointer()
+{
+    std::cerr << "Failed to assign pointer." << std::endl;
+    return false;
+}
 } // namespace
 
 GameManager* GameManager::GetInstance()
@@ -49,21 +57,18 @@ bool GameManager::Init()
     window = *GetGameWindow();
     if (window == nullptr)
     {
-        std::cerr << "Failed to assign pointer." << std::endl;
-        return false;
+        return MissingPointer();
     }
     scene = LoadScene<MainScene>();
     if (scene == nullptr)
     {
-        std::cerr << "Failed to assign pointer." << std::endl;
-        return false;
+        return MissingPointer();
     }
     scene->Init(this);
     inputsManager = InputsManager::GetInstance();
     if (inputsManager == nullptr)
     {
-        std::cerr << "Failed to assign pointer." << std::endl;
-        return false;
+        return MissingPointer();
     }
     inputsManager->Init();
     isInitialized = true;
@@ -249,6 +254,10 @@ void GameManager::Draw()
     for (GameObject* gameObject : gameObjects)
     {
         gameObject->Draw(window);
+    }
+    if (scene != nullptr)
+    {
+        scene->DrawOverlay(*window);
     }
     window->display();
 }

@@ -4,8 +4,13 @@
 #include "Camera.h"
 #include "CenterAnchor.h"
 #include "Managers/GameManager.h"
+#include "Managers/InputsManager.h"
+#include "Match.h"
 #include "Player.h"
+#include "ScoreboardView.h"
 #include "ZeroedAllocation.h"
+
+#include <SFML/Graphics/RenderWindow.hpp>
 
 #include <iostream>
 
@@ -15,6 +20,25 @@ void MainScene::Update(float deltaTime)
 }
 
 void MainScene::HandleEvent(sf::Event) {}
+
+void MainScene::DrawOverlay(sf::RenderWindow& window)
+{
+    const bool isHeld =
+        window.hasFocus() && InputsManager::GetInstance()->IsKeyDown(Vorn::Key::Tab);
+    if (!isHeld)
+    {
+        isScoreboardShown = false;
+        return;
+    }
+    const std::vector<Match::BoardRow> rows = Match::Get().Board();
+    // Once per press: the board as it stood when it was opened.
+    if (!isScoreboardShown)
+    {
+        std::cout << ScoreboardView::Describe(rows) << std::endl;
+        isScoreboardShown = true;
+    }
+    ScoreboardView::Draw(window, rows);
+}
 
 void MainScene::Init(GameManager* manager)
 {

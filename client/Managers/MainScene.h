@@ -11,7 +11,12 @@ public:
 
     void Update(float deltaTime) override;
     void HandleEvent(sf::Event event) override;
+    // The scoreboard, while Tab is held in the focused window.
+    void DrawOverlay(sf::RenderWindow& window) override;
     // Creates the player and the camera and hands both to the manager; runs
     // its set-up on every call, so the manager calls it once.
     void Init(GameManager* manager) override;
+
+private:
+    bool isScoreboardShown = false;
 };

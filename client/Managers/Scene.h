@@ -4,6 +4,11 @@
 
 class GameManager;
 
+namespace sf
+{
+class RenderWindow;
+}
+
 // What the game manager loads to populate the game; it receives every window
 // event. The manager owns the scene, the scene points back at the manager.
 class Scene
@@ -17,6 +22,8 @@ public:
     // Ends the scene when an end was requested.
     virtual void Update(float deltaTime);
     virtual void HandleEvent(sf::Event event) = 0;
+    // Drawn over every object, in window pixels; nothing by default.
+    virtual void DrawOverlay(sf::RenderWindow& window);
     // Stores the manager once; a second call does nothing.
     virtual void Init(GameManager* manager);
     virtual void Uninit();

@@ -62,6 +62,10 @@ int SocketWaitReadable(const SocketHandle* sockets, bool* readable, int count,
                        int timeoutMilliseconds);
 // Makes receives give up with an error after the given time; 0 waits for ever.
 bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
+// Asks for a receive queue of the given size; the system may give less (its
+// own limit) or count it otherwise. Returns the size it then reports, -1 on
+// error; without bytes (0) only reports it.
+int SocketReceiveBufferSize(SocketHandle socket, int bytes = 0);
 // Whether a receive's error code only means that its timeout ran out.
 bool SocketErrorIsTimeout(int code);
 
@@ -76,7 +80,10 @@ bool SocketErrorIsUnreachable(int code);
 bool SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer);
 
 // Dotted IPv4 text to a network-order address: 1 on success, 0 when the text
-// is not an address, -1 on error.
+// is not an address (or is null), -1 on error. The system's conversion sets
+// no error for a text that is not an address: here the last socket error then
+// says invalid argument (EINVAL, WSAEINVAL), so that a caller can report it
+// as any other failure.
 int AddressTextToIPv4(const char* text, std::uint32_t* address);
 // A host name (or dotted address) to its first IPv4 address, network order,
 // asking the system's resolver (hosts file, DNS); false when it has none.

@@ -21,6 +21,7 @@ struct ParseCase
     std::string message;
     std::string name = "";
     bool menu = false;
+    bool quiet = false;
 };
 
 void PrintTo(const ParseCase& parseCase, std::ostream* stream)
@@ -68,6 +69,7 @@ TEST_P(ClientOptionsParseTest, ReadsTheCommandLine)
         EXPECT_EQ(settings.serverPort, parseCase.port);
         EXPECT_EQ(settings.playerName, parseCase.name);
         EXPECT_EQ(settings.showMenu, parseCase.menu);
+        EXPECT_EQ(settings.quiet, parseCase.quiet);
     }
 }
 
@@ -110,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "Bo",
                   true},
+        ParseCase{
+            {"--quiet", "--server", "127.0.0.5:9"}, kRun, "127.0.0.5", 9, "", "", false, true},
+        Bad({"--quiet=1"}, "ArenaClient: option --quiet takes no value (see --help)"),
         Bad({"--name", "123456789012345678901234567890123"},
             "ArenaClient: the name given to --name is longer than 32 characters (see --help)"),
         Bad({"--name", "tab\there"},

@@ -6,14 +6,17 @@
 #include "GameObject.h"
 #include "LogsManager.h"
 #include "Managers/GameManager.h"
+#include "Match.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
+#include "Platform/PlatformClock.h"
 #include "ReportOrder.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -81,6 +84,9 @@ protected:
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         NetworkingComponentClient::clientID = kOwnID;
+        // Avatars are drawn a little behind their reports: each frame here
+        // lets them reach the last one.
+        Platform::SetMillisecondClock([this] { return now.load(); });
         player = new GameObject();
         ASSERT_TRUE(player->Init(Vector2<float>(100.0f, 100.0f), 20.0f, sf::Color::Blue));
         manager->SetPlayer(player);
@@ -89,6 +95,8 @@ protected:
     void TearDown() override
     {
         manager->Uninit();
+        Platform::SetMillisecondClock(nullptr);
+        Match::Get().Reset();
         NetworkingComponentClient::remotePlayers.clear();
         NetworkingComponentClient::localEntities.clear();
         NetworkingComponentClient::clientID = 0;
@@ -109,6 +117,7 @@ protected:
     // One frame's update, where avatars join the game and moves land.
     void RunFrame()
     {
+        now += kFrameStep;
         testing::internal::CaptureStdout();
         manager->Update();
         testing::internal::GetCapturedStdout();
@@ -142,6 +151,8 @@ protected:
     ScopedEnvironment dataHome{"XDG_DATA_HOME", folder.Path()};
     GameManager* manager = GameManager::GetInstance();
     std::unique_ptr<LogsManager> logs;
+    static constexpr std::uint32_t kFrameStep = 500;
+    std::atomic<std::uint32_t> now{1000};
     GameObject* player = nullptr;
     std::string out;
     std::string err;

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -81,8 +83,37 @@ TEST_F(ClientBuildTest, KeepsTheFirstNonZeroIdForTheProcess)
     EXPECT_EQ(received.GetHeader().clientID, 5u);
 }
 
-TEST_F(ClientBuildTest, ReceiveThreadChecksEveryDatagramThenStops)
+namespace
 {
+// How many of the process's descriptors name this file.
+int DescriptorsOpenOn(const std::string& path)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+    {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == path)
+        {
+            ++count;
+        }
+    }
+    return count;
+}
+} // namespace
+
+// Quiet or not, the log is the same; the quiet console leaves out the lines
+// that come with every datagram and every own report coming back.
+class ClientReceiveLinesTest : public ClientBuildTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ClientReceiveLinesTest, ReceiveThreadChecksEveryDatagramThenStops)
+{
+    const bool quiet = GetParam();
+    ProgramSettings settings = ArenaClientSettings();
+    settings.quiet = quiet;
+    ProgramSettings::Set(settings);
     UdpTestSocket server;  // where the client sends
     UdpTestSocket answers; // the server answers from other ports
     UdpTestSocket stranger("127.0.0.2");
@@ -96,6 +127,8 @@ TEST_F(ClientBuildTest, ReceiveThreadChecksEveryDatagramThenStops)
     Packet hello;
     hello.Init(0, MessageType::Hello, "hello", 0);
     ASSERT_TRUE(client->Send(hello));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find(" sent.\n") == std::string::npos, quiet);
+    testing::internal::CaptureStdout();
     Platform::SocketAddress clientAddress{};
     Packet greeting;
     ASSERT_TRUE(server.ReceivePacket(greeting, kTimeout, &clientAddress));
@@ -118,8 +151,10 @@ TEST_F(ClientBuildTest, ReceiveThreadChecksEveryDatagramThenStops)
         Banner(0) + kLogReceivedLine + Dump(ownHello) + kNotForThisClient + " \n" +
         kLogReceivedLine + kCorrupted + " \n" + kNotFromServer + " \n" + kLogReceivedLine +
         Dump(ownMove) + kNotForThisClient + " \n" + kLogReceivedLine + Dump(otherKind);
+    // Written when nothing more waits to be read, the file kept open.
     const bool complete =
         WaitUntil([&] { return ReadWholeFile(LogPath(0)) == expectedLog; }, kTimeout);
+    const int logDescriptors = DescriptorsOpenOn(LogPath(0));
     client->StopReceiving();
     // Nothing more is read once stopped.
     ASSERT_TRUE(answers.SendPacket(ownHello, clientAddress));
@@ -128,14 +163,23 @@ TEST_F(ClientBuildTest, ReceiveThreadChecksEveryDatagramThenStops)
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(complete);
+    EXPECT_EQ(logDescriptors, 1);
+    EXPECT_EQ(DescriptorsOpenOn(LogPath(0)), 0) << "closed with its thread";
     EXPECT_EQ(ReadWholeFile(LogPath(0)), expectedLog);
-    EXPECT_NE(out.find("NetworkingComponent(): Waiting a message...\n" + kReceivedLine +
-                       kNotForThisClient + "\n" + kReceivedLine + kNotFromServer + "\n" +
-                       kReceivedLine + kNotForThisClient + "\n" + kReceivedLine),
-              std::string::npos)
-        << out;
+    const std::string expectedOut =
+        quiet ? "NetworkingComponent(): Waiting a message...\n" + kNotForThisClient + "\n" +
+                    kNotFromServer + "\n"
+              : "NetworkingComponent(): Waiting a message...\n" + kReceivedLine +
+                    kNotForThisClient + "\n" + kReceivedLine + kNotFromServer + "\n" +
+                    kReceivedLine + kNotForThisClient + "\n" + kReceivedLine;
+    EXPECT_NE(out.find(expectedOut), std::string::npos) << out;
+    EXPECT_EQ(out.find(kReceivedLine) == std::string::npos, quiet) << out;
     EXPECT_EQ(errors, kCorrupted + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Consoles, ClientReceiveLinesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Quiet" : "Default"; });
 
 TEST_F(ClientBuildTest, DestroyingAReceivingComponentReleasesEverything)
 {
@@ -157,4 +201,28 @@ TEST_F(ClientBuildTest, DestroyingAReceivingComponentReleasesEverything)
     EXPECT_EQ(CountOpenDescriptors(getpid()), descriptors);
     // Every run's thread was removed again, so each reused number 0.
     EXPECT_EQ(CountOf(ReadWholeFile(LogPath(0)), "] started."), 5);
+}
+
+TEST_F(ClientBuildTest, ReceivingAsksForAQueueAsLargeAsTheSystemAllows)
+{
+    UdpTestSocket server;
+    const long systemLimit = std::stol("0" + ReadWholeFile("/proc/sys/net/core/rmem_max"));
+    testing::internal::CaptureStdout();
+    NetworkingComponentClient client;
+    ASSERT_TRUE(client.Init(9, NetworkProtocol::UDP));
+    ASSERT_TRUE(client.Setup("127.0.0.1", server.LocalPort()));
+    const int before = Platform::SocketReceiveBufferSize(client.GetSocket());
+    ASSERT_TRUE(client.StartReceiving());
+    const int after = Platform::SocketReceiveBufferSize(client.GetSocket());
+    client.StopReceiving();
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_GT(before, 0);
+    const long asked = std::min<long>(NetworkingComponentClient::kReceiveQueueBytes, systemLimit);
+    if (asked <= before)
+    {
+        GTEST_SKIP() << "the system allows no more than a fresh socket's " << before << " bytes";
+    }
+    // Linux reports twice what it grants, for its own bookkeeping.
+    EXPECT_GE(after, asked);
 }

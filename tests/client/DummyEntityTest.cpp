@@ -1,8 +1,8 @@
 #include "DummyEntity.h"
+#include "CapturedOutput.h"
 #include "Collider.h"
 #include "FrameTest.h"
 #include "PositionChecks.h"
-#include "StdoutRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +172,7 @@ public:
         DummyEntity::SetPosition(x, y, origin);
     }
 
-    StdoutRecorder* recorder = nullptr;
+    CapturedOutput* recorder = nullptr;
     std::size_t collisionStart = 0;
     bool inCollision = false;
     std::vector<std::string> outputBeforeMoves;
@@ -180,7 +180,7 @@ public:
 
 TEST_F(DummyKeys, CollisionPrintsTwoLinesBeforeThePushBack)
 {
-    StdoutRecorder recorder;
+    CapturedOutput recorder;
     ObservedDummy dummy;
     dummy.recorder = &recorder;
     ASSERT_TRUE(dummy.Init(Vector2<float>(), true));
@@ -198,7 +198,7 @@ TEST_F(DummyKeys, CollisionPrintsTwoLinesBeforeThePushBack)
 
 TEST_F(DummyKeys, RunningIntoAWallIsReportedAndUndone)
 {
-    StdoutRecorder recorder;
+    CapturedOutput recorder;
     ObservedDummy* dummy = new ObservedDummy();
     dummy->recorder = &recorder;
     ASSERT_TRUE(dummy->Init(Vector2<float>(), true));

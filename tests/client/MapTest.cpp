@@ -1,8 +1,8 @@
 #include "Map.h"
+#include "CapturedOutput.h"
 #include "DummyEntity.h"
 #include "FrameTest.h"
 #include "PositionChecks.h"
-#include "StdoutRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ TEST_F(MapAmongLiveObjects, ObjectsMoveThroughTheArenaAndStillMeetEachOther)
     // Left, 2 units a frame from the second frame on (no game window, so the
     // key handlers alone drive the dummy): the wall's right edge is at -35.
     input.Hold({'Q'});
-    StdoutRecorder recorder;
+    CapturedOutput recorder;
     for (int frame = 0; frame < 80; ++frame)
     {
         ASSERT_TRUE(Frame(20));

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 TEST(ArenaClientProgramTest, WithoutADisplayItSaysSoAndExitsWithAnError)
@@ -59,7 +62,7 @@ TEST_P(ArenaClientCommandLineTest, IsAnsweredBeforeAnyWindowOpens)
     if (commandLineCase.exitCode == 0)
     {
         for (const char* expected : {"Usage: ArenaClient", "--server HOST[:PORT]", "--name NAME",
-                                     "--menu", "127.0.0.1:15000", "--help"})
+                                     "--menu", "--quiet", "127.0.0.1:15000", "--help"})
         {
             EXPECT_NE(ReadWholeFile(out).find(expected), std::string::npos) << expected;
         }
@@ -92,3 +95,37 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{
             {"--server"}, 2, "ArenaClient: option --server needs a value (see --help)\n"},
         CommandLineCase{{"--server", "x", "--help"}, 0, ""}));
+
+// Installed as Debian's /usr/games/zentrofa, the program names itself so in
+// its usage and in its error lines.
+TEST(ArenaClientProgramTest, NamesItselfAsItWasStarted)
+{
+    TempDirectory folder;
+    const std::string installed = folder.Path() + "/zentrofa";
+    std::error_code failure;
+    std::filesystem::create_symlink(ARENA_CLIENT_PATH, installed, failure);
+    ASSERT_FALSE(failure) << failure.message();
+    const std::string out = folder.Path() + "/stdout.txt";
+    const std::string err = folder.Path() + "/stderr.txt";
+    const std::map<std::string, std::string> environment = {{"DISPLAY", ""},
+                                                            {"XDG_DATA_HOME", folder.Path()}};
+    {
+        TestProcess client;
+        ASSERT_TRUE(client.Start(installed, {"--help"}, environment, out, err));
+        EXPECT_EQ(client.WaitForExit(10000), 0);
+        EXPECT_EQ(ReadWholeFile(out).rfind("Usage: zentrofa [options]\n", 0), 0u);
+    }
+    {
+        TestProcess client;
+        ASSERT_TRUE(client.Start(installed, {"--frobnicate"}, environment, out, err));
+        EXPECT_EQ(client.WaitForExit(10000), 2);
+        EXPECT_EQ(ReadWholeFile(err), "zentrofa: unknown option '--frobnicate' (see --help)\n");
+    }
+    {
+        TestProcess client;
+        ASSERT_TRUE(client.Start(installed, {}, environment, out, err));
+        EXPECT_EQ(client.WaitForExit(10000), 1);
+        EXPECT_EQ(ReadWholeFile(err), "Failed to assign pointer.\n"
+                                      "zentrofa: the game cannot start without its window.\n");
+    }
+}

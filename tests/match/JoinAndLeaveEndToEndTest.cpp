@@ -5,6 +5,7 @@
 // port the system then finds closed, goes off it too; and after the Server is
 // stopped and started again both players see each other again, once each.
 #include "DesktopTools.h"
+#include "RunningClient.h"
 #include "RunningServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
@@ -13,19 +14,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace
 {
 constexpr int kTimeout = 20000;
-const std::string kTitle = "Zentrofa";
 const std::string kWelcomed = "NetworkingComponentServer(): Connected to the server.\n";
 const std::string kSent = "NetworkingComponent(): Message of size 1056 bytes sent.\n";
 const std::string kGreeted = "NetworkingComponentServer(): Another Client connected.\n";
@@ -53,46 +51,21 @@ class JoinAndLeaveEndToEndTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        const char* const names[] = {"first", "second"};
-        for (int index = 0; index < 2; ++index)
+        for (RunningClient& client : clients)
         {
-            clients[index].Stop();
-            const std::string errors = ReadWholeFile(Folder(names[index]) + ".err");
-            EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-            EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+            EXPECT_EQ(client.Stop(), "");
         }
         server.Stop();
     }
 
     std::string Folder(const std::string& name) const { return folder.Path() + "/" + name; }
-    std::string Out(const std::string& name) const { return ReadWholeFile(Folder(name) + ".out"); }
 
-    // Starts the program aimed at the port, puts its window at x on the
-    // screen and returns the window.
-    sf::WindowHandle StartClient(TestProcess& process, const std::string& name, int x)
+    // Starts the program aimed at the port, with its window at x on the
+    // screen.
+    void StartClient(RunningClient& client, int x)
     {
-        const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-        EXPECT_TRUE(process.Start(
-            ARENA_CLIENT_PATH, {"--server", "127.0.0.1:" + std::to_string(port)},
-            {{"XDG_DATA_HOME", Folder(name)}}, Folder(name) + ".out", Folder(name) + ".err"));
-        sf::WindowHandle found = 0;
-        EXPECT_TRUE(WaitUntil(
-            [&]
-            {
-                for (sf::WindowHandle window : DesktopTools::FindWindows(kTitle))
-                {
-                    if (std::find(before.begin(), before.end(), window) == before.end() &&
-                        DesktopTools::IsShown(window))
-                    {
-                        found = window;
-                    }
-                }
-                return found != 0;
-            },
-            kTimeout))
-            << ReadWholeFile(Folder(name) + ".err");
-        EXPECT_TRUE(DesktopTools::MoveWindow(found, x, 0));
-        return found;
+        ASSERT_TRUE(client.StartFor(port));
+        ASSERT_TRUE(client.PlaceWindow(x)) << client.Err();
     }
 
     // Pixels of another player's avatar in the window.
@@ -117,26 +90,23 @@ protected:
 
     // Both clients started, welcomed and drawing each other; prints how long
     // each took to be welcomed.
-    void StartBothClients(sf::WindowHandle windows[2])
+    void StartBothClients()
     {
-        const char* const names[] = {"first", "second"};
         for (int index = 0; index < 2; ++index)
         {
             const auto start = std::chrono::steady_clock::now();
-            windows[index] = StartClient(clients[index], names[index], 1920 * index);
-            ASSERT_NE(windows[index], 0u);
-            ASSERT_TRUE(
-                WaitUntil([&] { return CountOf(Out(names[index]), kWelcomed) >= 1; }, kTimeout));
-            std::cout << "[ figures  ] " << names[index] << " client welcomed "
+            ASSERT_NO_FATAL_FAILURE(StartClient(clients[index], 1920 * index));
+            ASSERT_TRUE(clients[index].WaitForOut(kWelcomed));
+            std::cout << "[ figures  ] " << clients[index].Name() << " client welcomed "
                       << std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count()
                       << " ms after its start (window search included)" << std::endl;
         }
-        for (int index = 0; index < 2; ++index)
+        for (const RunningClient& client : clients)
         {
-            ASSERT_TRUE(WaitUntil([&] { return RedPixels(windows[index]) > 1000; }, kTimeout))
-                << names[index] << " does not draw the other player";
+            ASSERT_TRUE(WaitUntil([&] { return RedPixels(client.Window()) > 1000; }, kTimeout))
+                << client.Name() << " does not draw the other player";
         }
     }
 
@@ -169,29 +139,25 @@ protected:
     TempDirectory folder;
     std::uint16_t port = RunningServer::FreePort();
     TestProcess server;
-    TestProcess clients[2];
+    RunningClient clients[2]{RunningClient("first"), RunningClient("second")};
 };
 } // namespace
 
 TEST_F(JoinAndLeaveEndToEndTest, ClientsJoinInAnyOrderSeeEachOtherStandingStillAndLeaveCleanly)
 {
     ASSERT_TRUE(display.IsReady());
-    const sf::WindowHandle first = StartClient(clients[0], "first", 0);
-    ASSERT_NE(first, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartClient(clients[0], 0));
+    const sf::WindowHandle first = clients[0].Window();
     // No Server yet: the first client greets again and again.
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Out("first"), kSent) >= 3; }, kTimeout))
-        << Out("first");
-    EXPECT_EQ(CountOf(Out("first"), kWelcomed), 0);
+    ASSERT_TRUE(clients[0].WaitForOut(kSent, 3)) << clients[0].Out();
+    EXPECT_EQ(CountOf(clients[0].Out(), kWelcomed), 0);
 
-    ASSERT_TRUE(server.Start(ZENTROFA_SERVER_PATH, {"--port", std::to_string(port)},
-                             {{"XDG_DATA_HOME", Folder("server")}}, Folder("server") + ".out",
-                             Folder("server") + ".err"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Out("first"), kWelcomed) >= 1; }, kTimeout))
-        << ReadWholeFile(Folder("server") + ".out");
+    ASSERT_TRUE(StartServer("server"));
+    ASSERT_TRUE(clients[0].WaitForOut(kWelcomed)) << ReadWholeFile(Folder("server") + ".out");
 
-    const sf::WindowHandle second = StartClient(clients[1], "second", 1920);
-    ASSERT_NE(second, 0u);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Out("second"), kWelcomed) >= 1; }, kTimeout));
+    ASSERT_NO_FATAL_FAILURE(StartClient(clients[1], 1920));
+    const sf::WindowHandle second = clients[1].Window();
+    ASSERT_TRUE(clients[1].WaitForOut(kWelcomed));
 
     // Neither player has moved: each is drawn on the other's spawn point,
     // on top of that screen's own avatar.
@@ -204,7 +170,7 @@ TEST_F(JoinAndLeaveEndToEndTest, ClientsJoinInAnyOrderSeeEachOtherStandingStillA
     EXPECT_EQ(clients[0].WaitForExit(kTimeout), 0);
     EXPECT_TRUE(WaitUntil([&] { return RedPixels(second) == 0; }, kTimeout))
         << "the first player's avatar stays on the second screen";
-    EXPECT_EQ(CountOf(Out("second"), "NetworkingComponentServer(): Player left.\n"), 1);
+    EXPECT_EQ(CountOf(clients[1].Out(), kLeft), 1);
     EXPECT_EQ(CountOf(ReadWholeFile(Folder("server") + ".out"),
                       "NetworkingComponentServer(): Client disconnected.\n"),
               1);
@@ -217,17 +183,13 @@ TEST_F(JoinAndLeaveEndToEndTest, AKilledClientGoesOffTheOtherScreen)
 {
     ASSERT_TRUE(display.IsReady());
     ASSERT_TRUE(StartServer("server"));
-    sf::WindowHandle windows[2] = {0, 0};
-    StartBothClients(windows);
-    if (HasFatalFailure())
-    {
-        return;
-    }
+    ASSERT_NO_FATAL_FAILURE(StartBothClients());
 
     // Nothing said goodbye: the server learns it when a relay finds the
     // killed client's port closed.
     EXPECT_EQ(clients[0].Kill(), 128 + 9);
-    const long long noticed = MillisecondsUntil([&] { return RedPixels(windows[1]) == 0; });
+    const long long noticed =
+        MillisecondsUntil([&] { return RedPixels(clients[1].Window()) == 0; });
     EXPECT_NE(noticed, -1) << "the killed player's avatar stays on the other screen";
     std::cout << "[ figures  ] the killed client left the other screen " << noticed
               << " ms after the kill" << std::endl;
@@ -235,9 +197,9 @@ TEST_F(JoinAndLeaveEndToEndTest, AKilledClientGoesOffTheOtherScreen)
     EXPECT_EQ(CountOf(serverOut, "NetworkingComponentServer(): Client unreachable.\n"), 1)
         << serverOut;
     EXPECT_EQ(CountOf(serverOut, "NetworkingComponentServer(): Client disconnected.\n"), 0);
-    EXPECT_EQ(CountOf(Out("second"), kLeft), 1);
+    EXPECT_EQ(CountOf(clients[1].Out(), kLeft), 1);
 
-    ASSERT_TRUE(DesktopTools::RequestClose(windows[1]));
+    ASSERT_TRUE(DesktopTools::RequestClose(clients[1].Window()));
     EXPECT_EQ(clients[1].WaitForExit(kTimeout), 0);
 }
 
@@ -245,18 +207,12 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
 {
     ASSERT_TRUE(display.IsReady());
     ASSERT_TRUE(StartServer("server"));
-    sf::WindowHandle windows[2] = {0, 0};
-    StartBothClients(windows);
-    if (HasFatalFailure())
-    {
-        return;
-    }
-    const char* const names[] = {"first", "second"};
+    ASSERT_NO_FATAL_FAILURE(StartBothClients());
     // A greeting repeated before its Welcome came is welcomed twice.
-    const int welcomedBefore[2] = {CountOf(Out("first"), kWelcomed),
-                                   CountOf(Out("second"), kWelcomed)};
-    const int greetedBefore[2] = {CountOf(Out("first"), kGreeted),
-                                  CountOf(Out("second"), kGreeted)};
+    const int welcomedBefore[2] = {CountOf(clients[0].Out(), kWelcomed),
+                                   CountOf(clients[1].Out(), kWelcomed)};
+    const int greetedBefore[2] = {CountOf(clients[0].Out(), kGreeted),
+                                  CountOf(clients[1].Out(), kGreeted)};
 
     server.Stop();
     const auto restarted = std::chrono::steady_clock::now();
@@ -269,29 +225,27 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
     };
     for (int index = 0; index < 2; ++index)
     {
-        ASSERT_TRUE(
-            WaitUntil([&] { return CountOf(Out(names[index]), kWelcomed) > welcomedBefore[index]; },
-                      kTimeout))
-            << names[index] << " is not welcomed by the new server";
-        std::cout << "[ figures  ] " << names[index] << " client welcomed again " << sinceRestart()
-                  << " ms after the old Server ended" << std::endl;
+        ASSERT_TRUE(clients[index].WaitForOut(kWelcomed, welcomedBefore[index] + 1))
+            << clients[index].Name() << " is not welcomed by the new server";
+        std::cout << "[ figures  ] " << clients[index].Name() << " client welcomed again "
+                  << sinceRestart() << " ms after the old Server ended" << std::endl;
     }
     // The other player's greeting under its new entity id, from the roster
     // or relayed.
     for (int index = 0; index < 2; ++index)
     {
-        ASSERT_TRUE(WaitUntil(
-            [&] { return CountOf(Out(names[index]), kGreeted) > greetedBefore[index]; }, kTimeout))
-            << names[index] << " never hears the other player again";
-        std::cout << "[ figures  ] " << names[index] << " client knows the other player again "
-                  << sinceRestart() << " ms after the old Server ended" << std::endl;
+        ASSERT_TRUE(clients[index].WaitForOut(kGreeted, greetedBefore[index] + 1))
+            << clients[index].Name() << " never hears the other player again";
+        std::cout << "[ figures  ] " << clients[index].Name()
+                  << " client knows the other player again " << sinceRestart()
+                  << " ms after the old Server ended" << std::endl;
     }
 
     // Both walk away from where they stood before the restart: a ghost of
     // the old session would stay behind there, beside the avatar that
     // follows its player.
-    Walk(windows[0], "d");
-    Walk(windows[1], "q");
+    Walk(clients[0].Window(), "d");
+    Walk(clients[1].Window(), "q");
     ASSERT_TRUE(DesktopTools::FocusNothing());
     for (int index = 0; index < 2; ++index)
     {
@@ -299,24 +253,25 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
         const bool oneAvatarMoved = WaitUntil(
             [&]
             {
-                red = RedSpot(windows[index]);
+                red = RedSpot(clients[index].Window());
                 return std::abs(red.count - kAvatarPixels) < kAvatarPixelsMargin &&
                        std::abs(red.meanX + 0.5 - 960.0) > 2 * 48.0;
             },
             kTimeout);
         EXPECT_TRUE(oneAvatarMoved)
-            << names[index] << " shows " << red.count << " red pixels around (" << red.meanX << ", "
-            << red.meanY << "); one avatar away from the middle has about " << kAvatarPixels;
+            << clients[index].Name() << " shows " << red.count << " red pixels around ("
+            << red.meanX << ", " << red.meanY << "); one avatar away from the middle has about "
+            << kAvatarPixels;
         // And it stays one: nothing late brings the old one back.
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        red = RedSpot(windows[index]);
+        red = RedSpot(clients[index].Window());
         EXPECT_LT(std::abs(red.count - kAvatarPixels), kAvatarPixelsMargin)
-            << names[index] << " shows " << red.count << " red pixels";
+            << clients[index].Name() << " shows " << red.count << " red pixels";
     }
 
-    for (int index = 0; index < 2; ++index)
+    for (RunningClient& client : clients)
     {
-        ASSERT_TRUE(DesktopTools::RequestClose(windows[index]));
-        EXPECT_EQ(clients[index].WaitForExit(kTimeout), 0);
+        ASSERT_TRUE(DesktopTools::RequestClose(client.Window()));
+        EXPECT_EQ(client.WaitForExit(kTimeout), 0) << client.Name();
     }
 }

@@ -5,9 +5,8 @@
 // folder of their own under /tmp, named on the output, and are kept.
 #include "DesktopTools.h"
 #include "Packet.h"
+#include "RunningClient.h"
 #include "RunningServer.h"
-#include "TempDirectory.h"
-#include "TestProcess.h"
 #include "UdpTestSocket.h"
 #include "XvfbDisplay.h"
 
@@ -17,13 +16,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr int kTimeout = 20000;
-const std::string kTitle = "Zentrofa";
 const std::string kConnected = "NetworkingComponentServer(): Client connected.";
 const sf::Color kProblemColour(255, 96, 96);
 
@@ -79,15 +76,6 @@ sf::IntRect NameArea(int x, int y, int halfWidth = 100)
     return sf::IntRect(x - halfWidth, y - 36 - 40, 2 * halfWidth, 38);
 }
 
-struct Client
-{
-    explicit Client(std::string name) : name(std::move(name)) {}
-
-    std::string name;
-    TestProcess process;
-    sf::WindowHandle window = 0;
-};
-
 class MenuAndNamesEndToEndTest : public ::testing::Test
 {
 protected:
@@ -99,71 +87,25 @@ protected:
 
     void TearDown() override
     {
-        for (Client* client : {&first, &second})
+        for (RunningClient* client : {&first, &second})
         {
-            client->process.Stop();
-            const std::string errors = ReadWholeFile(Folder(client->name) + ".err");
-            EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-            EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+            EXPECT_EQ(client->Stop(), "");
         }
         EXPECT_EQ(server.Stop(), "");
     }
 
-    std::string Folder(const std::string& name) const { return folder.Path() + "/" + name; }
-
-    std::string ClientLog(const Client& client) const
+    void StartClient(RunningClient& client, const std::vector<std::string>& arguments, int x)
     {
-        return ReadWholeFile(Folder(client.name) +
-                             "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs");
-    }
-
-    void StartClient(Client& client, const std::vector<std::string>& arguments, int x)
-    {
-        const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-        ASSERT_TRUE(client.process.Start(
-            ARENA_CLIENT_PATH, arguments, {{"XDG_DATA_HOME", Folder(client.name)}},
-            Folder(client.name) + ".out", Folder(client.name) + ".err"));
-        ASSERT_TRUE(WaitUntil(
-            [&]
-            {
-                for (sf::WindowHandle window : DesktopTools::FindWindows(kTitle))
-                {
-                    if (std::find(before.begin(), before.end(), window) == before.end() &&
-                        DesktopTools::IsShown(window))
-                    {
-                        client.window = window;
-                    }
-                }
-                return client.window != 0;
-            },
-            kTimeout))
-            << ReadWholeFile(Folder(client.name) + ".err");
-        ASSERT_TRUE(DesktopTools::MoveWindow(client.window, x, 0));
-    }
-
-    bool WaitForLog(const Client& client, const std::string& line, int count = 1) const
-    {
-        return WaitUntil(
-            [&]
-            {
-                const std::string log = ClientLog(client);
-                int found = 0;
-                for (std::size_t at = log.find(line); at != std::string::npos;
-                     at = log.find(line, at + 1))
-                {
-                    ++found;
-                }
-                return found >= count;
-            },
-            kTimeout);
+        ASSERT_TRUE(client.Start(arguments));
+        ASSERT_TRUE(client.PlaceWindow(x)) << client.Err();
     }
 
     // Clicks into the box of the menu's row (0 name, 1 address, 2 port),
     // empties it (the texts here are at most 11 characters, a carriage
     // return included) and types the text.
-    void Retype(const Client& client, int row, const std::string& text)
+    void Retype(const RunningClient& client, int row, const std::string& text)
     {
-        ASSERT_TRUE(DesktopTools::Click(client.window, 300, 115 + 100 * row, 1));
+        ASSERT_TRUE(DesktopTools::Click(client.Window(), 300, 115 + 100 * row, 1));
         for (int index = 0; index < 12; ++index)
         {
             ASSERT_TRUE(DesktopTools::Key("BackSpace"));
@@ -172,10 +114,9 @@ protected:
     }
 
     XvfbDisplay display{3840, 1080};
-    TempDirectory folder;
     RunningServer server;
-    Client first{"first"};
-    Client second{"second"};
+    RunningClient first{"first"};
+    RunningClient second{"second"};
 };
 } // namespace
 
@@ -183,7 +124,7 @@ TEST_F(MenuAndNamesEndToEndTest, TheMenuGreetsTheServerTypedAndKeepsABadPortOpen
 {
     // The boxes start with what the options say: a server nobody runs.
     StartClient(first, {"--menu", "--name", "Ana", "--server", "127.0.0.1:1"}, 0);
-    ASSERT_TRUE(DesktopTools::Focus(first.window));
+    ASSERT_TRUE(DesktopTools::Focus(first.Window()));
     Retype(first, 1, "127.0.0.1");
     Retype(first, 2, "99999");
     ASSERT_TRUE(DesktopTools::Key("Return"));
@@ -192,26 +133,26 @@ TEST_F(MenuAndNamesEndToEndTest, TheMenuGreetsTheServerTypedAndKeepsABadPortOpen
     const bool refused = WaitUntil(
         [&]
         {
-            return DesktopTools::CaptureWindow(first.window, image) &&
+            return DesktopTools::CaptureWindow(first.Window(), image) &&
                    CountIn(image, sf::IntRect(100, 395, 800, 40), kProblemColour) > 20;
         },
         kTimeout);
     EXPECT_TRUE(refused) << "the line about the port under the boxes";
     SaveScreenshot(image, "menu-bad-port");
-    EXPECT_TRUE(first.process.IsRunning());
+    EXPECT_TRUE(first.IsRunning());
 
     // The carriage return Enter typed into the port box goes with the rest.
     Retype(first, 2, std::to_string(server.Port()));
-    ASSERT_TRUE(DesktopTools::CaptureWindow(first.window, image));
+    ASSERT_TRUE(DesktopTools::CaptureWindow(first.Window(), image));
     SaveScreenshot(image, "menu-filled");
     ASSERT_TRUE(DesktopTools::Key("Return"));
     ASSERT_TRUE(server.WaitForLine(kConnected)) << server.Out();
-    EXPECT_TRUE(WaitForLog(first, "NetworkingComponentServer(): Connected to the server. \n"));
+    EXPECT_TRUE(first.WaitForLog(RunningClient::kConnectedLogLine));
     // The name typed in the menu's first box came from --name and is greeted.
     EXPECT_NE(server.Log().find("Message: Ana\n"), std::string::npos);
 
-    ASSERT_TRUE(DesktopTools::RequestClose(first.window));
-    EXPECT_EQ(first.process.WaitForExit(kTimeout), 0);
+    ASSERT_TRUE(DesktopTools::RequestClose(first.Window()));
+    EXPECT_EQ(first.WaitForExit(kTimeout), 0);
 }
 
 TEST_F(MenuAndNamesEndToEndTest, EscapeAndClosingTheMenuQuitWithoutGreeting)
@@ -223,14 +164,14 @@ TEST_F(MenuAndNamesEndToEndTest, EscapeAndClosingTheMenuQuitWithoutGreeting)
     EXPECT_TRUE(WaitUntil(
         [&]
         {
-            DesktopTools::Focus(first.window);
+            DesktopTools::Focus(first.Window());
             DesktopTools::Key("Escape");
-            return !first.process.IsRunning();
+            return !first.IsRunning();
         },
         kTimeout));
-    EXPECT_EQ(first.process.WaitForExit(kTimeout), 0);
-    ASSERT_TRUE(DesktopTools::RequestClose(second.window));
-    EXPECT_EQ(second.process.WaitForExit(kTimeout), 0);
+    EXPECT_EQ(first.WaitForExit(kTimeout), 0);
+    ASSERT_TRUE(DesktopTools::RequestClose(second.Window()));
+    EXPECT_EQ(second.WaitForExit(kTimeout), 0);
     EXPECT_EQ(server.Out().find(kConnected), std::string::npos);
 }
 
@@ -238,9 +179,9 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
 {
     const std::string serverText = "127.0.0.1:" + std::to_string(server.Port());
     StartClient(first, {"--server", serverText, "--name", "Ana"}, 0);
-    ASSERT_TRUE(WaitForLog(first, "NetworkingComponentServer(): Connected to the server. \n"));
+    ASSERT_TRUE(first.WaitForLog(RunningClient::kConnectedLogLine));
     StartClient(second, {"--server", serverText}, 1920);
-    ASSERT_TRUE(WaitForLog(second, "NetworkingComponentServer(): Connected to the server. \n"));
+    ASSERT_TRUE(second.WaitForLog(RunningClient::kConnectedLogLine));
 
     // A third player greets with a name made to hurt: terminal escapes,
     // control characters, bytes that are not UTF-8, a message field full.
@@ -260,7 +201,7 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
     // It stands at (300, 100): right of the spawn point, 480 pixels from the
     // middle of a view centred there.
     ASSERT_TRUE(server.Report(intruder, 7, 2, welcome.GetBody().entityID, 300.0f, 100.0f));
-    ASSERT_TRUE(WaitForLog(second, "NetworkingComponentServer(): Player position received. \n"));
+    ASSERT_TRUE(second.WaitForLog("NetworkingComponentServer(): Player position received. \n"));
 
     // The second window: Ana's red avatar over its own player in the middle,
     // her name above it; the intruder's avatar with its tamed name.
@@ -268,7 +209,7 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
     const bool named = WaitUntil(
         [&]
         {
-            return DesktopTools::CaptureWindow(second.window, image) &&
+            return DesktopTools::CaptureWindow(second.Window(), image) &&
                    CountIn(image, NameArea(960, 540), sf::Color::White, 200) > 20 &&
                    CountIn(image, NameArea(1440, 540), sf::Color::White, 200) > 20;
         },
@@ -282,7 +223,7 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
     const bool namedOnFirst = WaitUntil(
         [&]
         {
-            return DesktopTools::CaptureWindow(first.window, image) &&
+            return DesktopTools::CaptureWindow(first.Window(), image) &&
                    CountIn(image, NameArea(1440, 540), sf::Color::White, 200) > 20;
         },
         kTimeout);
@@ -290,10 +231,10 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
     EXPECT_TRUE(namedOnFirst) << "the intruder's name on the first window";
     EXPECT_EQ(CountIn(image, NameArea(960, 540), sf::Color::White, 200), 0);
 
-    for (Client* client : {&first, &second})
+    for (RunningClient* client : {&first, &second})
     {
-        EXPECT_TRUE(client->process.IsRunning()) << client->name;
-        ASSERT_TRUE(DesktopTools::RequestClose(client->window));
-        EXPECT_EQ(client->process.WaitForExit(kTimeout), 0) << client->name;
+        EXPECT_TRUE(client->IsRunning()) << client->Name();
+        ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
+        EXPECT_EQ(client->WaitForExit(kTimeout), 0) << client->Name();
     }
 }

@@ -4,25 +4,20 @@
 // each player says it is.
 #include "DesktopTools.h"
 #include "Packet.h"
+#include "RunningClient.h"
 #include "RunningServer.h"
-#include "TempDirectory.h"
-#include "TestProcess.h"
 #include "UdpTestSocket.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <string>
-#include <utility>
-#include <vector>
+#include <cstdint>
 
 namespace
 {
 constexpr int kTimeout = 20000;
 constexpr std::uint64_t kObserverID = 1; // below any client's random id
-const std::string kTitle = "Zentrofa";
 
 // The view is 800 by 600 world units on a 1920 by 1080 window, centred on
 // the player, who stands on the spawn point (100, 100) while it does not move.
@@ -31,16 +26,6 @@ sf::Vector2f WorldToWindowPixel(const Vector2<float>& world, const Vector2<float
     return sf::Vector2f((world.x - (viewCenter.x - 400.0f)) * 1920.0f / 800.0f,
                         (world.y - (viewCenter.y - 300.0f)) * 1080.0f / 600.0f);
 }
-
-struct Client
-{
-    explicit Client(std::string name) : name(std::move(name)) {}
-
-    std::string name;
-    TestProcess process;
-    sf::WindowHandle window = 0;
-    std::uint64_t playerID = 0;
-};
 
 class TwoClientsEndToEndTest : public ::testing::Test
 {
@@ -68,49 +53,19 @@ protected:
     void TearDown() override
     {
         DesktopTools::KeyUp("d");
-        for (Client* client : {&first, &second})
+        for (RunningClient* client : {&first, &second})
         {
-            client->process.Stop();
-            const std::string errors = ReadWholeFile(Folder(client->name) + ".err");
-            EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-            EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+            EXPECT_EQ(client->Stop(), "");
         }
         EXPECT_EQ(server.Stop(), "");
     }
 
-    std::string Folder(const std::string& name) const { return folder.Path() + "/" + name; }
-
-    std::string ClientLog(const Client& client) const
+    // Starts the program with its window at x on the screen and waits for
+    // the server's welcome; the observer hears its greeting.
+    void StartClient(RunningClient& client, int x)
     {
-        return ReadWholeFile(Folder(client.name) +
-                             "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs");
-    }
-
-    // Starts the program, finds its window, puts it at x on the screen and
-    // waits for the server's welcome; the observer hears its greeting.
-    void StartClient(Client& client, int x)
-    {
-        const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-        ASSERT_TRUE(client.process.Start(
-            ARENA_CLIENT_PATH, {"--server", "127.0.0.1:" + std::to_string(server.Port())},
-            {{"XDG_DATA_HOME", Folder(client.name)}}, Folder(client.name) + ".out",
-            Folder(client.name) + ".err"));
-        ASSERT_TRUE(WaitUntil(
-            [&]
-            {
-                for (sf::WindowHandle window : DesktopTools::FindWindows(kTitle))
-                {
-                    if (std::find(before.begin(), before.end(), window) == before.end() &&
-                        DesktopTools::IsShown(window))
-                    {
-                        client.window = window;
-                    }
-                }
-                return client.window != 0;
-            },
-            kTimeout))
-            << ReadWholeFile(Folder(client.name) + ".err");
-        ASSERT_TRUE(DesktopTools::MoveWindow(client.window, x, 0));
+        ASSERT_TRUE(client.StartFor(server.Port()));
+        ASSERT_TRUE(client.PlaceWindow(x)) << client.Err();
 
         // The newcomer's greeting, among the reports of those already there.
         Packet hello;
@@ -119,23 +74,19 @@ protected:
             ASSERT_TRUE(observer.ReceivePacket(hello, kTimeout));
         } while (hello.GetHeader().messageType != MessageType::Hello ||
                  hello.GetBody().playerUUID == kObserverID ||
-                 hello.GetBody().playerUUID == first.playerID);
-        client.playerID = hello.GetBody().playerUUID;
-        ASSERT_TRUE(WaitUntil(
-            [&]
-            {
-                return ClientLog(client).find(
-                           "NetworkingComponentServer(): Connected to the server. \n") !=
-                       std::string::npos;
-            },
-            kTimeout));
+                 hello.GetBody().playerUUID == firstPlayerID);
+        if (&client == &first)
+        {
+            firstPlayerID = hello.GetBody().playerUUID;
+        }
+        ASSERT_TRUE(client.WaitForLog(RunningClient::kConnectedLogLine));
     }
 
     // Holds D in the focused first window until its player has walked at
     // least `distance`; returns the last centre it reported.
     Vector2<float> WalkFirstPlayerRight(float distance)
     {
-        EXPECT_TRUE(DesktopTools::Focus(first.window));
+        EXPECT_TRUE(DesktopTools::Focus(first.Window()));
         EXPECT_TRUE(DesktopTools::KeyDown("d"));
         Vector2<float> last(100.0f, 100.0f);
         Packet packet;
@@ -143,7 +94,7 @@ protected:
         const auto isFirstReport = [&](const Packet& report)
         {
             return report.GetHeader().messageType == MessageType::PlayerPosition &&
-                   report.GetBody().playerUUID == first.playerID;
+                   report.GetBody().playerUUID == firstPlayerID;
         };
         while (last.x < 100.0f + distance && observer.ReceivePacket(packet, kTimeout))
         {
@@ -165,11 +116,11 @@ protected:
     }
 
     XvfbDisplay display{3840, 1080};
-    TempDirectory folder;
     RunningServer server;
     UdpTestSocket observer;
-    Client first{"first"};
-    Client second{"second"};
+    RunningClient first{"first"};
+    RunningClient second{"second"};
+    std::uint64_t firstPlayerID = 0;
 };
 } // namespace
 
@@ -188,7 +139,7 @@ TEST_F(TwoClientsEndToEndTest, TheSecondClientDrawsTheFirstPlayerWhereItReports)
         [&]
         {
             sf::Image image;
-            if (!DesktopTools::CaptureWindow(second.window, image))
+            if (!DesktopTools::CaptureWindow(second.Window(), image))
             {
                 return false;
             }
@@ -209,10 +160,10 @@ TEST_F(TwoClientsEndToEndTest, TheSecondClientDrawsTheFirstPlayerWhereItReports)
     EXPECT_GT(blue.count, 0);
     EXPECT_NEAR(blue.meanX + 0.5, 960.0, 2.0);
 
-    for (Client* client : {&first, &second})
+    for (RunningClient* client : {&first, &second})
     {
-        ASSERT_TRUE(DesktopTools::RequestClose(client->window));
-        EXPECT_EQ(client->process.WaitForExit(5000), 0) << client->name;
+        ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
+        EXPECT_EQ(client->WaitForExit(5000), 0) << client->Name();
     }
 }
 
@@ -221,14 +172,14 @@ TEST_F(TwoClientsEndToEndTest, BothClientsOutliveTheServerAndStillCloseCleanly)
     EXPECT_EQ(server.Stop(), "");
 
     // Moves now go nowhere; nothing waits for an answer.
-    ASSERT_TRUE(DesktopTools::Focus(first.window));
+    ASSERT_TRUE(DesktopTools::Focus(first.Window()));
     ASSERT_TRUE(DesktopTools::KeyDown("d"));
     ASSERT_TRUE(WaitUntil(
         [&]
         {
             DesktopTools::ColorSpot secondAvatar;
             sf::Image image;
-            return DesktopTools::CaptureWindow(first.window, image) &&
+            return DesktopTools::CaptureWindow(first.Window(), image) &&
                    (secondAvatar = DesktopTools::FindColor(image, sf::Color::Red)).count > 0 &&
                    secondAvatar.meanX + 0.5 < 960.0 - 48.0;
         },
@@ -236,11 +187,11 @@ TEST_F(TwoClientsEndToEndTest, BothClientsOutliveTheServerAndStillCloseCleanly)
         << "the first player walks away from the second player's avatar";
     ASSERT_TRUE(DesktopTools::KeyUp("d"));
 
-    EXPECT_TRUE(first.process.IsRunning());
-    EXPECT_TRUE(second.process.IsRunning());
-    for (Client* client : {&first, &second})
+    EXPECT_TRUE(first.IsRunning());
+    EXPECT_TRUE(second.IsRunning());
+    for (RunningClient* client : {&first, &second})
     {
-        ASSERT_TRUE(DesktopTools::RequestClose(client->window));
-        EXPECT_EQ(client->process.WaitForExit(5000), 0) << client->name;
+        ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
+        EXPECT_EQ(client->WaitForExit(5000), 0) << client->Name();
     }
 }

@@ -9,6 +9,7 @@
 #include "DesktopTools.h"
 #include "Packet.h"
 #include "Platform/PlatformSocket.h"
+#include "RunningClient.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -31,7 +32,6 @@
 namespace
 {
 constexpr int kTimeout = 20000;
-const std::string kWelcomed = "NetworkingComponentServer(): Connected to the server. \n";
 const std::string kRejected =
     "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
 std::string selfPath;
@@ -117,6 +117,12 @@ public:
     std::string ClientAddress() const { return subnet + "2"; }
     std::string ThirdAddress() const { return subnet + "3"; }
 
+    // The command that runs a program inside one of the namespaces.
+    std::vector<std::string> Launcher(const std::string& space) const
+    {
+        return {ip, "netns", "exec", space};
+    }
+
     // A program started inside one of the namespaces.
     bool Start(TestProcess& process, const std::string& space, const std::string& program,
                const std::vector<std::string>& arguments,
@@ -193,8 +199,6 @@ TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
     TempDirectory folder;
     const std::string serverData = folder.Path() + "/server";
     TestProcess server;
-    TestProcess ana;
-    TestProcess bo;
     ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ZENTROFA_SERVER_PATH,
                              {"--bind", spaces.ServerAddress()}, {{"XDG_DATA_HOME", serverData}},
                              serverData));
@@ -204,43 +208,38 @@ TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
 
     // A name that does not resolve, asked of nothing but the namespace's own
     // hosts file and loopback.
-    TestProcess lost;
-    ASSERT_TRUE(spaces.Start(
-        lost, spaces.clientSide, ARENA_CLIENT_PATH, {"--server", "nowhere-to-be-found:15000"},
-        {{"XDG_DATA_HOME", folder.Path() + "/lost"}}, folder.Path() + "/lost"));
+    const std::vector<std::string> clientSide = spaces.Launcher(spaces.clientSide);
+    RunningClient lost("lost");
+    ASSERT_TRUE(lost.Start({"--server", "nowhere-to-be-found:15000"}, clientSide));
     EXPECT_EQ(lost.WaitForExit(kTimeout), 2);
-    EXPECT_EQ(ReadWholeFile(folder.Path() + "/lost.err"),
+    EXPECT_EQ(lost.Err(),
               "ArenaClient: no IPv4 address found for the host in 'nowhere-to-be-found:15000' "
               "(see --help)\n");
 
-    const std::string anaData = folder.Path() + "/ana";
-    const std::string boData = folder.Path() + "/bo";
-    ASSERT_TRUE(spaces.Start(ana, spaces.clientSide, ARENA_CLIENT_PATH,
-                             {"--server", spaces.ServerAddress() + ":15000", "--name", "Ana"},
-                             {{"XDG_DATA_HOME", anaData}}, anaData));
-    const std::string logTail = "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
+    RunningClient ana("Ana");
+    RunningClient bo("Bo");
+    ASSERT_TRUE(
+        ana.Start({"--server", spaces.ServerAddress() + ":15000", "--name", "Ana"}, clientSide));
     // One window at a time: two opened at once from inside a namespace have
     // been seen to leave one of them never mapped.
-    EXPECT_TRUE(WaitUntilFileContains(anaData + logTail, kWelcomed, kTimeout))
-        << ReadWholeFile(anaData + ".err");
+    EXPECT_TRUE(ana.WaitForLog(RunningClient::kConnectedLogLine)) << ana.Err();
     // By name, and on the default port.
-    ASSERT_TRUE(spaces.Start(bo, spaces.clientSide, ARENA_CLIENT_PATH,
-                             {"--server", "zentrofa-server", "--name", "Bo"},
-                             {{"XDG_DATA_HOME", boData}}, boData));
+    ASSERT_TRUE(bo.Start({"--server", "zentrofa-server", "--name", "Bo"}, clientSide));
     const std::string serverLog =
         serverData + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
-    for (const std::string& data : {anaData, boData})
+    for (const RunningClient* client : {&ana, &bo})
     {
-        EXPECT_TRUE(WaitUntilFileContains(data + logTail, kWelcomed, kTimeout))
-            << data << ": " << ReadWholeFile(data + ".err");
+        EXPECT_TRUE(client->WaitForLog(RunningClient::kConnectedLogLine))
+            << client->Name() << ": " << client->Err();
     }
     // Each learns the other's greeting, name and all, and its reports.
-    EXPECT_TRUE(WaitUntilFileContains(anaData + logTail, "Message: Bo\n", kTimeout));
-    EXPECT_TRUE(WaitUntilFileContains(boData + logTail, "Message: Ana\n", kTimeout));
-    EXPECT_TRUE(WaitUntilFileContains(
-        anaData + logTail, "NetworkingComponentServer(): Player position received. \n", kTimeout));
-    EXPECT_TRUE(WaitUntilFileContains(
-        boData + logTail, "NetworkingComponentServer(): Player position received. \n", kTimeout));
+    EXPECT_TRUE(ana.WaitForLog("Message: Bo\n"));
+    EXPECT_TRUE(bo.WaitForLog("Message: Ana\n"));
+    for (const RunningClient* client : {&ana, &bo})
+    {
+        EXPECT_TRUE(client->WaitForLog("NetworkingComponentServer(): Player position received. \n"))
+            << client->Name();
+    }
     EXPECT_EQ(CountOf(ReadWholeFile(serverData + ".out"),
                       "NetworkingComponentServer(): Client connected.\n"),
               2);
@@ -282,18 +281,12 @@ TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
         << ReadWholeFile(serverData + ".out").substr(0, 4000);
 
     std::cout << "Server saw:\n" << ReadWholeFile(serverData + ".out") << std::endl;
-    for (TestProcess* client : {&ana, &bo})
+    for (RunningClient* client : {&ana, &bo})
     {
-        EXPECT_TRUE(client->IsRunning());
-        client->Stop();
+        EXPECT_TRUE(client->IsRunning()) << client->Name();
+        EXPECT_EQ(client->Stop(), "");
     }
     server.Stop();
-    for (const std::string& data : {anaData, boData})
-    {
-        const std::string errors = ReadWholeFile(data + ".err");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    }
 }
 
 int main(int argc, char** argv)

@@ -35,17 +35,6 @@ constexpr milliseconds kLastRepeatEvery(100);
 // For the whole match; every step above fits many times over.
 constexpr std::chrono::seconds kMatchTimeout(60);
 
-LossyProxy::Faults BadWay()
-{
-    LossyProxy::Faults faults;
-    faults.loss = 0.2;
-    faults.duplicate = 0.1;
-    faults.reorder = 0.1;
-    faults.minDelayMilliseconds = 0;
-    faults.maxDelayMilliseconds = 50;
-    return faults;
-}
-
 // What the server sent each client, as the proxy took it from the server:
 // the positions of every other player's reports, in the order sent.
 class ServerSide
@@ -103,11 +92,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Start());
-        LossyProxy::Settings settings;
-        settings.toServer = BadWay();
-        settings.toClient = BadWay();
-        settings.seed = 9;
-        proxy = std::make_unique<LossyProxy>(settings);
+        proxy =
+            std::make_unique<LossyProxy>(LossyProxy::BothWays(LossyProxy::Profile::BadNetwork, 9));
         ASSERT_TRUE(proxy->Start(server.Address(),
                                  [this](LossyProxy::Direction direction, std::uint64_t clientID,
                                         const unsigned char* data, int length)

@@ -52,17 +52,6 @@ constexpr milliseconds kFrameEvery(10);
 constexpr std::uint32_t kWalkMilliseconds = 1500;
 const Vector2<float> kSpawnPoint(100.0f, 100.0f);
 
-LossyProxy::Faults BadWay()
-{
-    LossyProxy::Faults faults;
-    faults.loss = 0.2;
-    faults.duplicate = 0.1;
-    faults.reorder = 0.1;
-    faults.minDelayMilliseconds = 0;
-    faults.maxDelayMilliseconds = 50;
-    return faults;
-}
-
 // A client built to the rules, crafted: greets until welcomed, then reports
 // x = 1, 2, ... lastX at a y of its own, then keeps alive at its last place.
 struct Peer
@@ -94,11 +83,8 @@ protected:
     {
         FrameTest::SetUp();
         ASSERT_TRUE(server.Start());
-        LossyProxy::Settings settings;
-        settings.toServer = BadWay();
-        settings.toClient = BadWay();
-        settings.seed = 19;
-        proxy = std::make_unique<LossyProxy>(settings);
+        proxy =
+            std::make_unique<LossyProxy>(LossyProxy::BothWays(LossyProxy::Profile::BadNetwork, 19));
         ASSERT_TRUE(proxy->Start(server.Address(),
                                  [this](LossyProxy::Direction direction, std::uint64_t clientID,
                                         const unsigned char* data, int length)

@@ -1,12 +1,15 @@
 // The Server's command line: parsed on its own, then given to the real
 // program (exit code, the one line printed, the port bound).
 #include "ServerOptions.h"
+#include "CommandLine.h"
 #include "RunningServer.h"
 #include "ServerSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -421,4 +424,64 @@ TEST(ServerOptionsProgram, BindsThePortAskedFor)
         EXPECT_EQ(relayed.GetBody().playerUUID, 7u);
         EXPECT_TRUE(process.IsRunning());
     }
+}
+
+// Installed under another name (Debian's /usr/games/zentrofa-server), the
+// program names itself as it was started, in its usage and in its refusals;
+// started as Server, from any folder, it says Server as before.
+TEST(ServerOptionsProgram, NamesItselfAsItWasStarted)
+{
+    TempDirectory folder;
+    const std::string installed = folder.Path() + "/zentrofa-server";
+    std::error_code failure;
+    std::filesystem::create_symlink(ZENTROFA_SERVER_PATH, installed, failure);
+    ASSERT_FALSE(failure) << failure.message();
+    struct NameCase
+    {
+        std::string program;
+        std::string name;
+    };
+    for (const NameCase& nameCase :
+         {NameCase{installed, "zentrofa-server"}, NameCase{ZENTROFA_SERVER_PATH, "Server"}})
+    {
+        for (const bool help : {true, false})
+        {
+            TestProcess process;
+            const std::string out = folder.Path() + "/out";
+            const std::string err = folder.Path() + "/err";
+            ASSERT_TRUE(process.Start(nameCase.program, {help ? "--help" : "--frobnicate"},
+                                      {{"XDG_DATA_HOME", folder.Path()}}, out, err));
+            EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), help ? 0 : 2);
+            if (help)
+            {
+                EXPECT_EQ(ReadWholeFile(out), ServerOptions::Usage(nameCase.name));
+                EXPECT_EQ(ReadWholeFile(out).rfind("Usage: " + nameCase.name + " [options]\n", 0),
+                          0u);
+            }
+            else
+            {
+                EXPECT_EQ(ReadWholeFile(err),
+                          nameCase.name + ": unknown option '--frobnicate' (see --help)\n");
+            }
+        }
+    }
+}
+
+TEST(ServerOptionsProgram, TheProgramNameIsTheLastPartOfTheFirstWord)
+{
+    struct NameCase
+    {
+        const char* first;
+        const char* name;
+    };
+    for (const NameCase& nameCase :
+         {NameCase{"Server", "Server"}, NameCase{"/usr/games/zentrofa-server", "zentrofa-server"},
+          NameCase{"build/release/server/Server", "Server"}, NameCase{"Server.EXE", "Server"},
+          NameCase{"", "Server"}, NameCase{"dir/", "Server"}})
+    {
+        const char* arguments[] = {nameCase.first, nullptr};
+        EXPECT_EQ(CommandLine::ProgramName(1, arguments, "Server"), nameCase.name)
+            << nameCase.first;
+    }
+    EXPECT_EQ(CommandLine::ProgramName(0, nullptr, "Server"), "Server");
 }

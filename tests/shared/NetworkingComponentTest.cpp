@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -125,17 +126,42 @@ TEST_F(ClientComponentTest, SetupWritesTheTargetLine)
     EXPECT_EQ(component.GetTargetAddress().port, Platform::HostToNetwork16(15000));
 }
 
-TEST_F(ClientComponentTest, AHostNameLeavesTheTargetEmptyAndSendsFail)
+// A text that is not a dotted IPv4 address fails Setup as a conversion error
+// does, with the invalid-argument code the conversion itself does not set;
+// the socket and its start-up reference are released.
+class NotAnAddressTest : public NetworkingTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(NotAnAddressTest, SetupFailsWithTheInvalidArgumentCode)
+{
+    NetworkingComponentClient component;
+    ASSERT_TRUE(component.Init(1, NetworkProtocol::UDP));
+    const int references = Platform::SocketStartupReferences();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(component.Setup(GetParam(), 15000));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NetworkingComponent(): Socket initialized successfully\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NetworkingComponent(): Error during structure initialization with this code: " +
+                  std::to_string(EINVAL) + "\n");
+    EXPECT_EQ(component.GetSocket(), Platform::kNoSocket);
+    EXPECT_EQ(Platform::SocketStartupReferences(), references - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NotAnAddressTest,
+                         ::testing::Values("localhost", "1.2.3", "256.0.0.1", "127.0.0.1:15000",
+                                           " 127.0.0.1", "", nullptr));
+
+TEST_F(ClientComponentTest, ASendThatFailsIsReportedAndNotCounted)
 {
     NetworkingComponentClient component;
     ASSERT_TRUE(component.Init(1, NetworkProtocol::UDP));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(component.Setup("localhost", 0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "NetworkingComponent(): Socket initialized successfully\n"
-              "NetworkingComponent(): Target structure successfully initialized with ip address: "
-              "[localhost:0].\n");
-    EXPECT_EQ(component.GetTargetAddress().address, 0u);
+    // Port 0 is no destination: the system refuses the send.
+    ASSERT_TRUE(component.Setup("127.0.0.1", 0));
+    testing::internal::GetCapturedStdout();
 
     const std::uint32_t before = NetworkingComponentClient::nextMessageNumber.load();
     Packet packet;

@@ -59,6 +59,56 @@ TEST(Checksum, MatchesTheWorkedExamples)
     EXPECT_EQ(std::memcmp(packet.Bytes() + 8, wire, 8), 0);
 }
 
+TEST(Checksum, SideBySideMatchesTheWorkedExamplesInEveryLane)
+{
+    const std::string abc = "abc";
+    const std::string other = "abd";
+    for (int lane = 0; lane < Vorn::NetworkingComponent::kChecksumLanes; ++lane)
+    {
+        const void* records[Vorn::NetworkingComponent::kChecksumLanes];
+        for (const void*& record : records)
+        {
+            record = other.data();
+        }
+        records[lane] = abc.data();
+        std::uint64_t checksums[Vorn::NetworkingComponent::kChecksumLanes];
+        Vorn::NetworkingComponent::ComputeChecksums(records, 3, checksums);
+        for (int each = 0; each < Vorn::NetworkingComponent::kChecksumLanes; ++each)
+        {
+            EXPECT_EQ(checksums[each], each == lane ? 0xe71fa2190541574bULL : Checksum(other))
+                << "lane " << each;
+        }
+    }
+}
+
+// The relay's copies of one report differ in their message number; every
+// batch size leaves some copies beyond the last full set of lanes.
+TEST(Checksum, StampingManyGivesEachPacketItsOwnStamp)
+{
+    for (int count = 1; count <= 11; ++count)
+    {
+        std::vector<Packet> packets(static_cast<std::size_t>(count), HelloExample());
+        for (int index = 0; index < count; ++index)
+        {
+            packets[static_cast<std::size_t>(index)].GetHeader().messageNumber =
+                static_cast<std::uint32_t>(index + 1);
+            packets[static_cast<std::size_t>(index)].GetHeader().checksum = 0x5555;
+        }
+        Packet::StampChecksums(packets.data(), count);
+        // The first is the worked example.
+        EXPECT_EQ(packets[0].GetHeader().checksum, 0xe2025b8430b4fde9ULL) << count;
+        for (const Packet& packet : packets)
+        {
+            EXPECT_TRUE(HasValidChecksum(packet))
+                << count << " packets, number " << packet.GetHeader().messageNumber;
+        }
+        if (count > 1)
+        {
+            EXPECT_NE(packets[0].GetHeader().checksum, packets[1].GetHeader().checksum);
+        }
+    }
+}
+
 TEST(PacketLayout, EveryFieldLiesAtItsWireOffset)
 {
     Packet packet;

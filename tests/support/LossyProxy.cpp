@@ -23,6 +23,33 @@ std::size_t Index(LossyProxy::Direction direction)
 }
 } // namespace
 
+LossyProxy::Faults LossyProxy::FaultsOf(Profile profile)
+{
+    Faults faults;
+    if (profile == Profile::BadNetwork)
+    {
+        faults.loss = 0.2;
+        faults.duplicate = 0.1;
+        faults.reorder = 0.1;
+        faults.maxDelayMilliseconds = 50;
+    }
+    return faults;
+}
+
+LossyProxy::Settings LossyProxy::BothWays(Profile profile, std::uint32_t seed)
+{
+    Settings settings;
+    settings.toServer = FaultsOf(profile);
+    settings.toClient = FaultsOf(profile);
+    settings.seed = seed;
+    return settings;
+}
+
+const char* LossyProxy::NameOf(Profile profile)
+{
+    return profile == Profile::BadNetwork ? "bad network" : "clean";
+}
+
 LossyProxy::LossyProxy(const Settings& settings)
     : settings(settings), generators{std::mt19937(settings.seed), std::mt19937(settings.seed + 1)}
 {

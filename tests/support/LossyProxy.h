@@ -60,6 +60,22 @@ public:
         std::uint32_t seed = 1;
     };
 
+    // Named fault profiles, so that every test and benchmark that speaks of
+    // a bad network means the same one.
+    enum class Profile
+    {
+        // Nothing lost, duplicated or late: the proxy alone.
+        Clean,
+        // A fifth of the datagrams lost, a tenth duplicated, every one
+        // delayed up to 50 ms and a tenth held back longer.
+        BadNetwork,
+    };
+    static Faults FaultsOf(Profile profile);
+    // The profile's faults each way.
+    static Settings BothWays(Profile profile, std::uint32_t seed = 1);
+    // The profile's name, for a test's or a benchmark's output.
+    static const char* NameOf(Profile profile);
+
     struct Counters
     {
         std::uint64_t received = 0;

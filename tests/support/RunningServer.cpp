@@ -14,8 +14,7 @@ const std::string kWaiting = "NetworkingComponent(): Waiting a message...\n";
 
 std::uint16_t RunningServer::FreePort()
 {
-    UdpTestSocket probe;
-    return probe.LocalPort();
+    return FreeLoopbackPort();
 }
 
 bool RunningServer::Start(const std::vector<std::string>& extraArguments,

@@ -12,6 +12,7 @@ public:
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;
 
+    // Empty when no folder could be made.
     const std::string& Path() const { return path; }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,9 +55,17 @@ bool TestProcess::Start(const std::string& program, const std::vector<std::strin
     envp.push_back(nullptr);
 
     exitStatus = -1;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0)
     {
+        // A test or benchmark that dies half-way must not leave a server
+        // running: the child is told when the thread that started it ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+        {
+            _exit(127);
+        }
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

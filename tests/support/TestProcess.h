@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-// A program started by a test, with its output sent to files. The destructor
-// stops it by its pid if it still runs, so no test leaves a process behind.
+// A program started by a test or a benchmark, with its output sent to files.
+// The destructor stops it by its pid if it still runs, and it ends by itself
+// should the thread that started it die first, so nothing is left behind.
+// Everything the child needs is built before the fork: between fork and exec
+// only async-signal-safe calls are allowed.
 class TestProcess
 {
 public:

@@ -76,6 +76,12 @@ Platform::SocketAddress LoopbackAddress(std::uint16_t port, const char* text)
     return address;
 }
 
+std::uint16_t FreeLoopbackPort()
+{
+    const UdpTestSocket probe;
+    return probe.LocalPort();
+}
+
 std::uint64_t ReferenceChecksum(const unsigned char* data, std::size_t length)
 {
     if (data == nullptr || length == 0)

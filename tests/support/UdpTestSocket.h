@@ -40,6 +40,9 @@ private:
 };
 
 Platform::SocketAddress LoopbackAddress(std::uint16_t port, const char* text = "127.0.0.1");
+// A loopback port that nothing was bound to a moment ago; 0 when the system
+// gave none.
+std::uint16_t FreeLoopbackPort();
 
 // Independent of the code under test: FNV-1a as the protocol defines it.
 std::uint64_t ReferenceChecksum(const unsigned char* data, std::size_t length);

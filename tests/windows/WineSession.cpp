@@ -2,34 +2,16 @@
 
 #include "TempDirectory.h"
 #include "TestProcess.h"
+#include "WineTools.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 
 namespace
 {
 constexpr int kTimeout = 60000;
-
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-    {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-        std::error_code error;
-        if (!folder.empty() && std::filesystem::is_regular_file(candidate, error))
-        {
-            return candidate.string();
-        }
-    }
-    return std::string();
-}
 
 class Session : public ::testing::Environment
 {

@@ -215,6 +215,23 @@ bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
            0;
 }
 
+int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
+{
+    // Linux cuts the request to net.core.rmem_max without an error.
+    if (bytes > 0 &&
+        ::setsockopt(ToDescriptor(socket), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) != 0)
+    {
+        return -1;
+    }
+    int size = 0;
+    socklen_t length = sizeof(size);
+    if (::getsockopt(ToDescriptor(socket), SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
+    {
+        return -1;
+    }
+    return size;
+}
+
 bool Platform::SocketErrorIsTimeout(int code)
 {
     return code == EAGAIN || code == EWOULDBLOCK;
@@ -275,10 +292,14 @@ bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
 {
     in_addr parsed{};
-    const int result = ::inet_pton(AF_INET, text, &parsed);
+    const int result = text == nullptr ? 0 : ::inet_pton(AF_INET, text, &parsed);
     if (result == 1)
     {
         *address = parsed.s_addr;
+    }
+    else if (result == 0)
+    {
+        errno = EINVAL;
     }
     return result;
 }

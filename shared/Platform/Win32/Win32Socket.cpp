@@ -293,6 +293,24 @@ bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
                              sizeof(timeout)) != SOCKET_ERROR);
 }
 
+int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
+{
+    if (bytes > 0 &&
+        !Kept(::setsockopt(ToSystemSocket(socket), SOL_SOCKET, SO_RCVBUF,
+                           reinterpret_cast<const char*>(&bytes), sizeof(bytes)) != SOCKET_ERROR))
+    {
+        return -1;
+    }
+    int size = 0;
+    int length = sizeof(size);
+    if (!Kept(::getsockopt(ToSystemSocket(socket), SOL_SOCKET, SO_RCVBUF,
+                           reinterpret_cast<char*>(&size), &length) != SOCKET_ERROR))
+    {
+        return -1;
+    }
+    return size;
+}
+
 bool Platform::SocketErrorIsTimeout(int code)
 {
     return code == WSAETIMEDOUT;
@@ -324,11 +342,15 @@ bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
 int Platform::AddressTextToIPv4(const char* text, std::uint32_t* address)
 {
     in_addr parsed{};
-    const int result = inet_pton(AF_INET, text, &parsed);
+    const int result = text == nullptr ? 0 : inet_pton(AF_INET, text, &parsed);
     Kept(result != -1);
     if (result == 1)
     {
         *address = parsed.s_addr;
+    }
+    else if (result == 0)
+    {
+        lastError = WSAEINVAL;
     }
     return result;
 }

@@ -1,0 +1,19 @@
+#!/bin/bash
+# Runs the cases of one test program that a GoogleTest filter selects, and
+# fails when it selects none: GoogleTest 1.12 passes a run of no test.
+# Usage: bash scripts/one-test.sh PROGRAM FILTER [other GoogleTest options]
+# e.g.   bash scripts/one-test.sh build/asan/tests/server/server_default_port_tests '*Relay*'
+set -euo pipefail
+if [ "$#" -lt 2 ]; then
+  echo "usage: bash scripts/one-test.sh PROGRAM FILTER [GoogleTest options]" >&2
+  exit 2
+fi
+program="$1"
+filter="$2"
+shift 2
+# Cases are listed two spaces in, under their suite's line.
+if ! "$program" --gtest_filter="$filter" --gtest_list_tests | grep -q '^  '; then
+  echo "no case of $(basename "$program") matches '$filter'" >&2
+  exit 1
+fi
+exec "$program" --gtest_filter="$filter" "$@"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Checks a record's frame and lists its sections, known kinds or not; what a
+// section holds is its decoder's business. Nothing in the region is trusted:
+// every length is checked against the region before anything is read.
+class RecordReader
+{
+public:
+    struct Section
+    {
+        std::uint8_t kind = 0;
+        // Points into the region given to Read.
+        const unsigned char* payload = nullptr;
+        std::size_t length = 0;
+    };
+
+    enum class Result
+    {
+        // No magic there, or another version: not a record for this reader.
+        Absent,
+        // A record whose frame does not hold together: ignored whole.
+        Malformed,
+        Read,
+    };
+
+    // The sections of the record at the start of region, in order.
+    static Result Read(const unsigned char* region, std::size_t capacity,
+                       std::vector<Section>& sections);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// The kinds of section the record knows. A reader skips a kind it does not
+// know, so a new kind needs no new version; kinds are never reused.
+enum class SectionKind : std::uint8_t
+{
+    // Send time on the sender's clock and the avatar's velocity.
+    Motion = 1,
+    // The sender's recent shots.
+    Shots = 2,
+    // How often the sender was hit, by shooter, and its respawn counter.
+    Hits = 3,
+    // Taken by the session token; read by the code that adds it.
+    SessionToken = 4,
+};

@@ -1,0 +1,328 @@
+#include "HitRule.h"
+#include "RemoteMotion.h"
+#include "ScoreTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The hit rule: circles of 20 and 5 touch when their centres are closer than 25.
+struct HitCase
+{
+    const char* name;
+    Vector2<float> from;
+    Vector2<float> to;
+    bool hits;
+};
+
+class HitRuleCase : public ::testing::TestWithParam<HitCase>
+{
+};
+
+TEST_P(HitRuleCase, DecidesByTheWholePath)
+{
+    const Vector2<float> player(100.0f, 100.0f);
+    EXPECT_EQ(HitRule::Touches(GetParam().from, GetParam().to, player), GetParam().hits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HitRuleCase,
+    ::testing::Values(HitCase{"StandingInside", {110, 100}, {110, 100}, true},
+                      HitCase{"JustApart", {125, 100}, {125, 100}, false},
+                      HitCase{"JustTouching", {124.9f, 100}, {124.9f, 100}, true},
+                      // A frame's step that jumps over the player still hits.
+                      HitCase{"PassingThrough", {40, 100}, {160, 100}, true},
+                      HitCase{"PassingBeside", {40, 126}, {160, 126}, false},
+                      HitCase{"GrazingTheSide", {40, 124}, {160, 124}, true},
+                      // A shot placed late, tested from its spawn point.
+                      HitCase{"PlacedLateBeyond", {0, 100}, {400, 100}, true},
+                      HitCase{"StoppingShort", {0, 100}, {70, 100}, false},
+                      HitCase{"MovingAway", {130, 100}, {300, 100}, false}),
+    [](const ::testing::TestParamInfo<HitCase>& info) { return info.param.name; });
+
+TEST(ScoreTable, HitsScoredAreTheOthersCountsNamingThePlayer)
+{
+    ScoreTable table;
+    const std::uint64_t ana = 1;
+    const std::uint64_t bo = 2;
+    const std::uint64_t cy = 3;
+    table.TakeSlice(bo, {{ana, 2}, {cy, 1}});
+    table.TakeSlice(cy, {{ana, 1}});
+    // A later slice updates a row, and a table claiming a self-hit is ignored there.
+    table.TakeSlice(bo, {{ana, 3}});
+    table.TakeSlice(ana, {{ana, 5}});
+    const std::vector<ScoreTable::Row> board = table.Board({bo, cy, ana, 4});
+    ASSERT_EQ(board.size(), 4u);
+    EXPECT_EQ(board[0].player, ana);
+    EXPECT_EQ(board[0].hitsScored, 4u);
+    EXPECT_EQ(board[0].timesHit, 0u);
+    EXPECT_EQ(board[1].player, cy);
+    EXPECT_EQ(board[1].hitsScored, 1u);
+    EXPECT_EQ(board[1].timesHit, 1u);
+    // A player without a table, or with no hits, shows zeros; fewer hits taken first.
+    EXPECT_EQ(board[2].player, 4u);
+    EXPECT_EQ(board[2].hitsScored, 0u);
+    EXPECT_EQ(board[3].player, bo);
+    EXPECT_EQ(board[3].timesHit, 4u);
+}
+
+TEST(ScoreTable, ADepartedVictimsTableStillCountsForItsShooter)
+{
+    ScoreTable table;
+    table.TakeSlice(2, {{1, 1}});
+    const std::vector<ScoreTable::Row> board = table.Board({1});
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].hitsScored, 1u);
+}
+
+// The interpolation over a table of report timings. A player walks right at
+// 200 units a second; its reports leave every 16 ms on a clock 5 s ahead of
+// the receiver's and take 10 ms plus the case's extra delay; frames come
+// every 16 ms.
+namespace
+{
+constexpr std::uint32_t kSenderAhead = 5000;
+constexpr float kSpeed = 200.0f;
+
+struct Sent
+{
+    std::uint32_t sendTime; // sender's clock, ms since the walk began
+    double extraDelay;      // on top of the 10 ms transit
+    bool lost;
+    Vector2<float> position;
+    Vector2<float> velocity;
+    std::uint32_t respawns;
+};
+
+struct MotionCase
+{
+    const char* name;
+    // From the report's index and send time, what happens to it.
+    std::function<Sent(int index, std::uint32_t sendTime)> shape;
+    int reports;
+    // Largest error allowed against the true position at the drawn time,
+    // while the player walks and reports keep coming.
+    float maxError;
+};
+
+Sent Walking(std::uint32_t sendTime)
+{
+    Sent sent{};
+    sent.sendTime = sendTime;
+    sent.position = Vector2<float>(kSpeed * static_cast<float>(sendTime) / 1000.0f, 0.0f);
+    sent.velocity = Vector2<float>(kSpeed, 0.0f);
+    return sent;
+}
+
+struct Drawn
+{
+    std::uint32_t frame;
+    Vector2<float> position;
+    double senderTime;
+    bool correcting;
+};
+
+std::vector<Drawn> Play(const MotionCase& motionCase, RemoteMotion& motion, std::vector<Sent>& sent)
+{
+    struct Arrival
+    {
+        double at;
+        Sent report;
+    };
+    std::vector<Arrival> arrivals;
+    for (int index = 0; index < motionCase.reports; ++index)
+    {
+        const Sent report = motionCase.shape(index, static_cast<std::uint32_t>(index) * 16u);
+        sent.push_back(report);
+        if (!report.lost)
+        {
+            arrivals.push_back({report.sendTime + 10.0 + report.extraDelay, report});
+        }
+    }
+    std::vector<Drawn> drawn;
+    const std::uint32_t end = static_cast<std::uint32_t>(motionCase.reports) * 16u + 600u;
+    for (std::uint32_t frame = 0; frame < end; frame += 16)
+    {
+        for (const Arrival& arrival : arrivals)
+        {
+            if (arrival.at > frame - 16.0 && arrival.at <= frame)
+            {
+                RemoteMotion::Report report;
+                report.position = arrival.report.position;
+                report.velocity = arrival.report.velocity;
+                report.hasSendTime = true;
+                report.sendTime = arrival.report.sendTime + kSenderAhead;
+                report.hasRespawns = true;
+                report.respawns = arrival.report.respawns;
+                motion.Take(report, static_cast<std::uint32_t>(arrival.at));
+            }
+        }
+        if (motion.HasReports())
+        {
+            const Vector2<float> position = motion.Sample(frame);
+            drawn.push_back({frame, position, motion.DrawnSenderTime() - kSenderAhead,
+                             motion.IsCorrecting(frame)});
+        }
+    }
+    return drawn;
+}
+} // namespace
+
+class InterpolationCase : public ::testing::TestWithParam<MotionCase>
+{
+};
+
+TEST_P(InterpolationCase, DrawsSmoothlyCloseToTheTruth)
+{
+    const MotionCase& motionCase = GetParam();
+    RemoteMotion motion;
+    std::vector<Sent> sent;
+    const std::vector<Drawn> drawn = Play(motionCase, motion, sent);
+    ASSERT_GT(drawn.size(), 10u);
+    float lastReported = 0.0f;
+    double lastSendTime = 0.0;
+    for (const Sent& report : sent)
+    {
+        if (!report.lost)
+        {
+            lastReported = report.position.x;
+            lastSendTime = report.sendTime;
+        }
+    }
+    for (std::size_t index = 1; index < drawn.size(); ++index)
+    {
+        const Drawn& now = drawn[index];
+        const Drawn& before = drawn[index - 1];
+        EXPECT_GE(now.senderTime, before.senderTime) << now.frame;
+        if (!now.correcting)
+        {
+            EXPECT_GE(now.position.x, before.position.x - 1e-3f) << "backward at " << now.frame;
+        }
+        // The walk ends without a word: the avatar goes on 100 ms at most.
+        EXPECT_LE(now.position.x, lastReported + kSpeed * 0.1f + 0.01f) << now.frame;
+        if (now.senderTime > 50.0 && now.senderTime < lastSendTime - 50.0)
+        {
+            const float truth = kSpeed * static_cast<float>(now.senderTime) / 1000.0f;
+            EXPECT_NEAR(now.position.x, truth, motionCase.maxError) << now.frame;
+        }
+    }
+    // The delay stays in its bounds; the drawn time is behind the newest.
+    EXPECT_GE(motion.Delay(), RemoteMotion::kMinDelay);
+    EXPECT_LE(motion.Delay(), RemoteMotion::kMaxDelay);
+    // Then it holds.
+    EXPECT_EQ(drawn.back().position.x, drawn[drawn.size() - 2].position.x);
+    EXPECT_GT(drawn.back().position.x, lastReported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, InterpolationCase,
+    ::testing::Values(MotionCase{"Steady", [](int, std::uint32_t time) { return Walking(time); },
+                                 120, 0.5f},
+                      MotionCase{"Jittered",
+                                 [](int index, std::uint32_t time)
+                                 {
+                                     Sent sent = Walking(time);
+                                     sent.extraDelay = (index * 37) % 41;
+                                     return sent;
+                                 },
+                                 120, 0.5f},
+                      MotionCase{"Lost",
+                                 [](int index, std::uint32_t time)
+                                 {
+                                     Sent sent = Walking(time);
+                                     sent.lost = index % 3 == 1 || (index > 40 && index < 44);
+                                     return sent;
+                                 },
+                                 120, 0.5f},
+                      MotionCase{"Reordered",
+                                 [](int index, std::uint32_t time)
+                                 {
+                                     Sent sent = Walking(time);
+                                     // Every fifth report is overtaken by the next two.
+                                     sent.extraDelay = index % 5 == 0 ? 35.0 : 0.0;
+                                     return sent;
+                                 },
+                                 120, 0.5f},
+                      // Half-way the reports stop coming.
+                      MotionCase{"Stopped",
+                                 [](int index, std::uint32_t time)
+                                 {
+                                     Sent sent = Walking(time);
+                                     sent.lost = index >= 60;
+                                     return sent;
+                                 },
+                                 120, 0.5f}),
+    [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
+
+TEST(Interpolation, ARespawnSnapsAndAStopThatWentTooFarIsBroughtBackQuickly)
+{
+    RemoteMotion motion;
+    std::uint32_t frame = 0;
+    auto report = [&motion](std::uint32_t sendTime, float x, float velocity, std::uint32_t respawns,
+                            std::uint32_t arrival)
+    {
+        RemoteMotion::Report sent;
+        sent.position = Vector2<float>(x, 0.0f);
+        sent.velocity = Vector2<float>(velocity, 0.0f);
+        sent.hasSendTime = true;
+        sent.sendTime = sendTime;
+        sent.hasRespawns = true;
+        sent.respawns = respawns;
+        motion.Take(sent, arrival);
+    };
+    for (std::uint32_t time = 0; time <= 480; time += 16, frame += 16)
+    {
+        report(time, 0.2f * static_cast<float>(time), kSpeed, 0, time + 10);
+        motion.Sample(frame);
+    }
+    // The player stopped at 96 units; its last report before did not say
+    // so, and the stop report comes 300 ms late: the avatar went on, held,
+    // and comes back within 100 ms, without a backward step otherwise.
+    for (; frame < 1000; frame += 16)
+    {
+        motion.Sample(frame);
+    }
+    const float overshoot = motion.Sample(frame).x;
+    EXPECT_GT(overshoot, 96.0f);
+    EXPECT_LE(overshoot, 96.0f + 20.0f + 0.01f);
+    report(496, 96.0f, 0.0f, 0, frame);
+    EXPECT_EQ(motion.Corrections(), 1u);
+    std::uint32_t back = frame;
+    while (std::fabs(motion.Sample(back).x - 96.0f) > 0.01f && back < frame + 300)
+    {
+        back += 16;
+    }
+    EXPECT_LE(back - frame, static_cast<std::uint32_t>(RemoteMotion::kCorrectionTime) + 16u);
+
+    // Hit and back at the spawn centre: a new respawn count snaps, even for a
+    // short way; the next frame draws it there.
+    const std::size_t snaps = motion.Snaps();
+    report(600, 100.0f, 0.0f, 1, back + 16);
+    EXPECT_EQ(motion.Snaps(), snaps + 1);
+    EXPECT_FLOAT_EQ(motion.Sample(back + 32).x, 100.0f);
+}
+
+TEST(Interpolation, ReportsWithoutARecordArePlacedByArrivalAndLongJumpsSnap)
+{
+    RemoteMotion motion;
+    for (std::uint32_t time = 0; time <= 320; time += 16)
+    {
+        RemoteMotion::Report plain;
+        plain.position = Vector2<float>(0.2f * static_cast<float>(time), 0.0f);
+        motion.Take(plain, time);
+    }
+    // Arrival 320 ms at x 64, drawn a delay behind: between two reports.
+    const float x = motion.Sample(330).x;
+    EXPECT_GT(x, 0.0f);
+    EXPECT_LT(x, 64.0f);
+    EXPECT_NEAR(x, 0.2f * static_cast<float>(motion.DrawnSenderTime()), 0.5f);
+    EXPECT_LT(motion.DrawnSenderTime(), 320.0);
+    RemoteMotion::Report far;
+    far.position = Vector2<float>(400.0f, 0.0f);
+    motion.Take(far, 340);
+    EXPECT_EQ(motion.Snaps(), 2u);
+    EXPECT_FLOAT_EQ(motion.Sample(346).x, 400.0f);
+}

@@ -1,0 +1,477 @@
+#include "Packet.h"
+#include "RecordFormat.h"
+#include "RecordReader.h"
+#include "RecordWriter.h"
+#include "ReportExtension.h"
+#include "SectionKind.h"
+#include "SectionWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr std::uint8_t kMotion = static_cast<std::uint8_t>(SectionKind::Motion);
+constexpr std::uint8_t kShots = static_cast<std::uint8_t>(SectionKind::Shots);
+constexpr std::uint8_t kHits = static_cast<std::uint8_t>(SectionKind::Hits);
+// The first byte of the record in a "Player position update" report.
+constexpr int kRecordOffset = 63;
+
+Packet PositionReport()
+{
+    Packet packet;
+    packet.Init(7, MessageType::PlayerPosition, "Player position update", 3);
+    return packet;
+}
+
+ShotReport Shot(std::uint32_t id)
+{
+    ShotReport shot;
+    shot.id = id;
+    shot.spawn = Vector2<float>(100.0f + static_cast<float>(id), -250.5f);
+    shot.direction = Vector2<float>(0.6f, -0.8f);
+    shot.fireTime = 4000000000u + id;
+    return shot;
+}
+
+// Everything a report can carry, each section at its largest.
+ReportExtension FullExtension()
+{
+    ReportExtension extension;
+    extension.hasMotion = true;
+    extension.sendTime = 0xFFFFFFF0u;
+    extension.velocity = Vector2<float>(-200.0f, 200.0f);
+    extension.hasShots = true;
+    for (std::uint32_t id = 1; id <= ReportExtension::kMaxShots; ++id)
+    {
+        extension.shots.push_back(Shot(id));
+    }
+    extension.hasHits = true;
+    extension.respawns = 41;
+    extension.hitTableSize = 40;
+    extension.hitSliceStart = 24;
+    for (std::uint64_t row = 0; row < ReportExtension::kMaxHitSlice; ++row)
+    {
+        extension.hitSlice.push_back(
+            {0x1122334455667788ULL + row, static_cast<std::uint32_t>(row)});
+    }
+    return extension;
+}
+
+// A record whose sections are given as they are, whatever they hold.
+struct RawSection
+{
+    std::uint8_t kind;
+    std::function<void(SectionWriter&)> fill;
+};
+
+Packet ReportWithSections(const std::vector<RawSection>& sections)
+{
+    Packet packet = PositionReport();
+    std::size_t capacity = 0;
+    unsigned char* region = ReportExtension::Region(packet, capacity);
+    RecordWriter record(region, capacity);
+    for (const RawSection& section : sections)
+    {
+        SectionWriter payload;
+        section.fill(payload);
+        EXPECT_TRUE(record.AddSection(section.kind, payload));
+    }
+    return packet;
+}
+
+void GoodMotion(SectionWriter& writer)
+{
+    writer.PutU32(1234);
+    writer.PutVector(Vector2<float>(200.0f, 0.0f));
+}
+
+void PutShot(SectionWriter& writer, const ShotReport& shot)
+{
+    writer.PutU32(shot.id);
+    writer.PutVector(shot.spawn);
+    writer.PutVector(shot.direction);
+    writer.PutU32(shot.fireTime);
+}
+
+void PutHitsHeader(SectionWriter& writer, std::uint16_t size, std::uint16_t start,
+                   std::uint8_t count)
+{
+    writer.PutU32(2);
+    writer.PutU16(size);
+    writer.PutU16(start);
+    writer.PutU8(count);
+}
+} // namespace
+
+TEST(ReportRecord, EverySectionAtItsLargestFitsAfterThePositionText)
+{
+    Packet packet = PositionReport();
+    const ReportExtension sent = FullExtension();
+    ASSERT_TRUE(sent.WriteTo(packet));
+    // The text an older peer prints is untouched, the record starts after its NUL.
+    EXPECT_EQ(packet.GetBody().MessageText(), "Player position update");
+    EXPECT_EQ(std::memcmp(packet.Bytes() + kRecordOffset, RecordFormat::kMagic, 4), 0);
+
+    ReportExtension received;
+    ASSERT_EQ(ReportExtension::ReadFrom(packet, received), RecordReader::Result::Read);
+    EXPECT_TRUE(received.hasMotion);
+    EXPECT_EQ(received.sendTime, sent.sendTime);
+    EXPECT_EQ(received.velocity.x, sent.velocity.x);
+    EXPECT_EQ(received.velocity.y, sent.velocity.y);
+    ASSERT_EQ(received.shots.size(), ReportExtension::kMaxShots);
+    for (std::size_t index = 0; index < received.shots.size(); ++index)
+    {
+        EXPECT_EQ(received.shots[index].id, sent.shots[index].id);
+        EXPECT_EQ(received.shots[index].spawn.x, sent.shots[index].spawn.x);
+        EXPECT_EQ(received.shots[index].spawn.y, sent.shots[index].spawn.y);
+        EXPECT_EQ(received.shots[index].direction.x, sent.shots[index].direction.x);
+        EXPECT_EQ(received.shots[index].direction.y, sent.shots[index].direction.y);
+        EXPECT_EQ(received.shots[index].fireTime, sent.shots[index].fireTime);
+    }
+    EXPECT_EQ(received.respawns, 41u);
+    EXPECT_EQ(received.hitTableSize, 40u);
+    EXPECT_EQ(received.hitSliceStart, 24u);
+    ASSERT_EQ(received.hitSlice.size(), ReportExtension::kMaxHitSlice);
+    EXPECT_EQ(received.hitSlice.back().shooter, 0x1122334455667788ULL + 15);
+    EXPECT_EQ(received.hitSlice.back().count, 15u);
+}
+
+TEST(ReportRecord, IntegersAreLittleEndianOnTheWire)
+{
+    Packet packet = PositionReport();
+    ReportExtension sent;
+    sent.hasMotion = true;
+    sent.sendTime = 0x01020304u;
+    ASSERT_TRUE(sent.WriteTo(packet));
+    const unsigned char* record = packet.Bytes() + kRecordOffset;
+    EXPECT_EQ(record[4], RecordFormat::kVersion);
+    // Body: one section of 3 + 12 bytes.
+    EXPECT_EQ(record[5], 15);
+    EXPECT_EQ(record[6], 0);
+    EXPECT_EQ(record[7], kMotion);
+    EXPECT_EQ(record[8], 12);
+    EXPECT_EQ(record[9], 0);
+    const unsigned char sendTime[4] = {0x04, 0x03, 0x02, 0x01};
+    EXPECT_EQ(std::memcmp(record + 10, sendTime, 4), 0);
+}
+
+TEST(ReportRecord, AReportWithoutOneIsAbsentAndLeavesTheOutputAlone)
+{
+    ReportExtension out;
+    out.respawns = 9;
+    EXPECT_EQ(ReportExtension::ReadFrom(PositionReport(), out), RecordReader::Result::Absent);
+    EXPECT_EQ(out.respawns, 9u);
+    // Text that fills the field leaves no room after it.
+    Packet full = PositionReport();
+    std::memset(full.GetBody().message, 'x', PacketBody::kMessageSize);
+    EXPECT_EQ(ReportExtension::ReadFrom(full, out), RecordReader::Result::Absent);
+    EXPECT_FALSE(FullExtension().WriteTo(full));
+    // Another version is another layout, not ours to guess at.
+    Packet later = PositionReport();
+    ASSERT_TRUE(FullExtension().WriteTo(later));
+    later.Bytes()[kRecordOffset + 4] = RecordFormat::kVersion + 1;
+    EXPECT_EQ(ReportExtension::ReadFrom(later, out), RecordReader::Result::Absent);
+}
+
+TEST(ReportRecord, UnknownKindsAreSkippedWhereverTheyStand)
+{
+    const Packet packet = ReportWithSections({
+        {200, [](SectionWriter& writer) { writer.PutU64(~0ULL); }},
+        {kMotion, &GoodMotion},
+        {static_cast<std::uint8_t>(SectionKind::SessionToken), [](SectionWriter&) {}},
+        {201, [](SectionWriter& writer) { writer.PutFloat(std::nanf("")); }},
+    });
+    ReportExtension out;
+    ASSERT_EQ(ReportExtension::ReadFrom(packet, out), RecordReader::Result::Read);
+    EXPECT_TRUE(out.hasMotion);
+    EXPECT_EQ(out.sendTime, 1234u);
+    EXPECT_FALSE(out.hasShots);
+    EXPECT_FALSE(out.hasHits);
+}
+
+TEST(ReportRecord, ShotsThatDoNotFitAreDroppedOldestFirst)
+{
+    Packet packet = PositionReport();
+    // A longer text leaves room for a few shots only.
+    std::memset(packet.GetBody().message, 'x', 700);
+    ReportExtension sent = FullExtension();
+    sent.shots.push_back(Shot(17));
+    ASSERT_TRUE(sent.WriteTo(packet));
+    ReportExtension received;
+    ASSERT_EQ(ReportExtension::ReadFrom(packet, received), RecordReader::Result::Read);
+    EXPECT_TRUE(received.hasMotion);
+    EXPECT_TRUE(received.hasHits);
+    ASSERT_FALSE(received.shots.empty());
+    EXPECT_LT(received.shots.size(), ReportExtension::kMaxShots);
+    EXPECT_EQ(received.shots.back().id, 17u);
+    EXPECT_EQ(received.shots.front().id, 18u - received.shots.size());
+}
+
+// Each case breaks one bound; the whole record is then ignored, the good
+// sections beside the bad one included.
+struct MalformedCase
+{
+    const char* name;
+    std::vector<RawSection> sections;
+};
+
+class MalformedRecord : public ::testing::TestWithParam<MalformedCase>
+{
+};
+
+TEST_P(MalformedRecord, IsIgnoredWhole)
+{
+    std::vector<RawSection> sections = {{kMotion, &GoodMotion}};
+    for (const RawSection& section : GetParam().sections)
+    {
+        sections.push_back(section);
+    }
+    const Packet packet = ReportWithSections(sections);
+    ReportExtension out = FullExtension();
+    EXPECT_EQ(ReportExtension::ReadFrom(packet, out), RecordReader::Result::Malformed);
+    EXPECT_FALSE(out.hasMotion);
+    EXPECT_FALSE(out.hasShots);
+    EXPECT_FALSE(out.hasHits);
+    EXPECT_TRUE(out.shots.empty());
+    EXPECT_TRUE(out.hitSlice.empty());
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, MalformedRecord,
+    ::testing::Values(
+        MalformedCase{"MotionTwice", {{kMotion, &GoodMotion}}},
+        MalformedCase{"MotionShort",
+                      {{kShots, [](SectionWriter& w) { w.PutU8(0); }},
+                       {kMotion, [](SectionWriter& w) { w.PutU32(1); }}}},
+        MalformedCase{"ShotsLong",
+                      {{kShots,
+                        [](SectionWriter& w)
+                        {
+                            w.PutU8(0);
+                            w.PutU8(0);
+                        }}}},
+        MalformedCase{"ShotsCountBeyondPayload",
+                      {{kShots,
+                        [](SectionWriter& w)
+                        {
+                            w.PutU8(2);
+                            PutShot(w, Shot(1));
+                        }}}},
+        MalformedCase{"ShotsOverCap",
+                      {{kShots,
+                        [](SectionWriter& w)
+                        {
+                            w.PutU8(ReportExtension::kMaxShots + 1);
+                            for (std::uint32_t id = 0; id <= ReportExtension::kMaxShots; ++id)
+                            {
+                                PutShot(w, Shot(id));
+                            }
+                        }}}},
+        MalformedCase{"ShotIdTwice",
+                      {{kShots,
+                        [](SectionWriter& w)
+                        {
+                            w.PutU8(2);
+                            PutShot(w, Shot(5));
+                            PutShot(w, Shot(5));
+                        }}}},
+        MalformedCase{"ShotSpawnNaN",
+                      {{kShots,
+                        [](SectionWriter& w)
+                        {
+                            ShotReport shot = Shot(1);
+                            shot.spawn.y = kNaN;
+                            w.PutU8(1);
+                            PutShot(w, shot);
+                        }}}},
+        MalformedCase{"ShotSpawnFarAway",
+                      {{kShots,
+                        [](SectionWriter& w)
+                        {
+                            ShotReport shot = Shot(1);
+                            shot.spawn.x = -1000001.0f;
+                            w.PutU8(1);
+                            PutShot(w, shot);
+                        }}}},
+        MalformedCase{"ShotFasterThanAUnitDirection",
+                      {{kShots,
+                        [](SectionWriter& w)
+                        {
+                            ShotReport shot = Shot(1);
+                            shot.direction = Vector2<float>(3.0f, 4.0f);
+                            w.PutU8(1);
+                            PutShot(w, shot);
+                        }}}},
+        MalformedCase{"VelocityInfinite",
+                      {{250,
+                        [](SectionWriter& w)
+                        {
+                            // An unknown section before it changes nothing.
+                            w.PutU8(1);
+                        }},
+                       {kHits,
+                        [](SectionWriter& w)
+                        {
+                            PutHitsHeader(w, 1, 0, 1);
+                            w.PutU64(9);
+                            w.PutU32(1);
+                        }},
+                       {kShots,
+                        [](SectionWriter& w)
+                        {
+                            ShotReport shot = Shot(1);
+                            shot.direction.x = kInfinity;
+                            w.PutU8(1);
+                            PutShot(w, shot);
+                        }}}},
+        MalformedCase{"HitSliceBeyondTable",
+                      {{kHits,
+                        [](SectionWriter& w)
+                        {
+                            PutHitsHeader(w, 3, 2, 2);
+                            w.PutU64(9);
+                            w.PutU32(1);
+                            w.PutU64(10);
+                            w.PutU32(1);
+                        }}}},
+        MalformedCase{"HitTableTooLong",
+                      {{kHits, [](SectionWriter& w)
+                        { PutHitsHeader(w, ReportExtension::kMaxHitTable + 1, 0, 0); }}}},
+        MalformedCase{"HitSliceOverCap",
+                      {{kHits,
+                        [](SectionWriter& w)
+                        {
+                            PutHitsHeader(w, 100, 0, ReportExtension::kMaxHitSlice + 1);
+                            for (std::uint64_t row = 1; row <= ReportExtension::kMaxHitSlice + 1;
+                                 ++row)
+                            {
+                                w.PutU64(row);
+                                w.PutU32(1);
+                            }
+                        }}}},
+        MalformedCase{"HitShooterZero",
+                      {{kHits,
+                        [](SectionWriter& w)
+                        {
+                            PutHitsHeader(w, 1, 0, 1);
+                            w.PutU64(0);
+                            w.PutU32(1);
+                        }}}},
+        MalformedCase{"HitShooterTwice",
+                      {{kHits,
+                        [](SectionWriter& w)
+                        {
+                            PutHitsHeader(w, 2, 0, 2);
+                            w.PutU64(9);
+                            w.PutU32(1);
+                            w.PutU64(9);
+                            w.PutU32(2);
+                        }}}},
+        MalformedCase{"EmptySliceAwayFromTheStart",
+                      {{kHits, [](SectionWriter& w) { PutHitsHeader(w, 5, 3, 0); }}}}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+TEST(ReportRecord, FramesThatDoNotHoldTogetherAreMalformed)
+{
+    Packet packet = PositionReport();
+    ASSERT_TRUE(FullExtension().WriteTo(packet));
+    unsigned char* record = packet.Bytes() + kRecordOffset;
+    const std::size_t capacity = PacketBody::kMessageSize - 23;
+    ReportExtension out;
+
+    // The body claims more than the field holds.
+    Packet oversized = packet;
+    oversized.Bytes()[kRecordOffset + 5] = 0xFF;
+    oversized.Bytes()[kRecordOffset + 6] = 0xFF;
+    EXPECT_EQ(ReportExtension::ReadFrom(oversized, out), RecordReader::Result::Malformed);
+
+    // Cut anywhere inside: the region ends before the body does.
+    const std::size_t size = 7 + (record[5] | (record[6] << 8));
+    for (std::size_t cut = RecordFormat::kHeaderSize; cut < size; cut += 13)
+    {
+        EXPECT_EQ(ReportExtension::ReadRegion(record, cut, out), RecordReader::Result::Malformed)
+            << cut;
+    }
+    EXPECT_EQ(ReportExtension::ReadRegion(record, size, out), RecordReader::Result::Read);
+    EXPECT_EQ(ReportExtension::ReadRegion(record, capacity, out), RecordReader::Result::Read);
+
+    // A body shorter than its first section's header, or than that section.
+    Packet shortBody = packet;
+    shortBody.Bytes()[kRecordOffset + 5] = 2;
+    shortBody.Bytes()[kRecordOffset + 6] = 0;
+    EXPECT_EQ(ReportExtension::ReadFrom(shortBody, out), RecordReader::Result::Malformed);
+    shortBody.Bytes()[kRecordOffset + 5] = 5;
+    EXPECT_EQ(ReportExtension::ReadFrom(shortBody, out), RecordReader::Result::Malformed);
+
+    // A section that claims to run past the body.
+    Packet overrun = packet;
+    overrun.Bytes()[kRecordOffset + 8] = 0xF0;
+    EXPECT_EQ(ReportExtension::ReadFrom(overrun, out), RecordReader::Result::Malformed);
+}
+
+TEST(ReportRecord, HostileBytesNeverYieldValuesOutsideTheBounds)
+{
+    // Random records behind a valid header, and random flips of a good one:
+    // whatever comes back as read holds only bounded, finite values.
+    std::mt19937 random(1905);
+    Packet good = PositionReport();
+    ASSERT_TRUE(FullExtension().WriteTo(good));
+    int readCount = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        Packet packet = good;
+        unsigned char* record = packet.Bytes() + kRecordOffset;
+        if (round % 2 == 0)
+        {
+            const std::size_t length = 7 + random() % 970;
+            for (std::size_t index = 7; index < length; ++index)
+            {
+                record[index] = static_cast<unsigned char>(random());
+            }
+            record[5] = static_cast<unsigned char>(random() % 4 == 0 ? random() : length - 7);
+            record[6] = static_cast<unsigned char>((length - 7) >> 8);
+        }
+        else
+        {
+            for (int flip = 0; flip < 3; ++flip)
+            {
+                record[5 + random() % 500] ^= static_cast<unsigned char>(1u << (random() % 8));
+            }
+        }
+        ReportExtension out;
+        const RecordReader::Result result = ReportExtension::ReadFrom(packet, out);
+        if (result != RecordReader::Result::Read)
+        {
+            continue;
+        }
+        ++readCount;
+        EXPECT_LE(out.shots.size(), ReportExtension::kMaxShots);
+        EXPECT_LE(out.hitSlice.size(), ReportExtension::kMaxHitSlice);
+        EXPECT_LE(out.hitSliceStart + out.hitSlice.size(), out.hitTableSize);
+        for (const ShotReport& shot : out.shots)
+        {
+            for (const float value :
+                 {shot.spawn.x, shot.spawn.y, shot.direction.x, shot.direction.y})
+            {
+                EXPECT_TRUE(std::isfinite(value));
+                EXPECT_LE(std::fabs(value), RecordFormat::kCoordinateLimit);
+            }
+            EXPECT_LE(std::hypot(shot.direction.x, shot.direction.y),
+                      ReportExtension::kMaxDirectionLength);
+        }
+        EXPECT_TRUE(std::isfinite(out.velocity.x) && std::isfinite(out.velocity.y));
+    }
+    // Some flips land where they break nothing: the good path ran too.
+    EXPECT_GT(readCount, 0);
+}
