@@ -26,9 +26,9 @@
 #include "ProgramSettings.h"
 #include "RelayProgram.h"
 #include "ReportOrder.h"
-#include "ScratchFolder.h"
 #include "ServerConnection.h"
 #include "SimulatedPlayers.h"
+#include "TempDirectory.h"
 #include "UdpDropCounter.h"
 
 #include <sys/resource.h>
@@ -320,7 +320,7 @@ int main(int argc, char** argv)
         }
     }
     // The client's log goes to a folder of the benchmark's.
-    const ScratchFolder dataFolder;
+    const TempDirectory dataFolder;
     setenv("XDG_DATA_HOME", dataFolder.Path().c_str(), 1);
 
     // expected: the others' reports over the measurement at 60 Hz; taken: the
