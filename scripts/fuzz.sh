@@ -11,12 +11,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(ServerDatagrams ClientDatagrams ConnectionMenu ExtensionRecord)
-if [ "${1:-}" = "--total" ]; then
-  seconds=$(( ${2:-90} / ${#targets[@]} ))
-else
-  seconds="${1:-30}"
-fi
 # The targets' log files, reused by every input: in memory where the system
 # offers a folder there.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
@@ -38,6 +32,11 @@ if [ ! -f "$targets_file" ]; then
   exit 1
 fi
 mapfile -t targets < "$targets_file"
+if [ "${1:-}" = "--total" ]; then
+  seconds=$(( ${2:-90} / ${#targets[@]} ))
+else
+  seconds="${1:-30}"
+fi
 
 status=0
 for target in "${targets[@]}"; do
