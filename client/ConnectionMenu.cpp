@@ -1,5 +1,7 @@
 #include "ConnectionMenu.h"
 
+#include "ClientFont.h"
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -13,10 +15,6 @@
 #include <iostream>
 #include <iterator>
 #include <locale>
-
-#ifndef ZENTROFA_FONT_PATH
-#error "ZENTROFA_FONT_PATH must name the menu's font file"
-#endif
 
 namespace
 {
@@ -62,16 +60,38 @@ void DrawInput(sf::RenderWindow& window, const sf::String& typed, const sf::Font
 }
 } // namespace
 
-ConnectionMenu::ConnectionMenu() : ConnectionMenu(ZENTROFA_FONT_PATH) {}
+ConnectionMenu::ConnectionMenu()
+{
+    const sf::Font* shared = ClientFont::Get();
+    if (shared != nullptr)
+    {
+        // Shares the loaded face: nothing is read twice.
+        font = *shared;
+    }
+    else
+    {
+        ReportMissingFont();
+    }
+    SetUp();
+}
 
 ConnectionMenu::ConnectionMenu(const std::string& fontPath)
 {
     if (!font.loadFromFile(fontPath))
     {
-        // The menu stays usable; its texts are simply invisible.
-        std::cerr << "Erreur de chargement de la police!" << std::endl;
+        ReportMissingFont();
     }
+    SetUp();
+}
 
+void ConnectionMenu::ReportMissingFont()
+{
+    // The menu stays usable; its texts are simply invisible.
+    std::cerr << "Erreur de chargement de la police!" << std::endl;
+}
+
+void ConnectionMenu::SetUp()
+{
     SetUpCaption(pseudoLabel, font, "Pseudo: ", sf::Vector2f(100.f, 100.f));
     SetUpCaption(ipLabel, font, "IP: ", sf::Vector2f(100.f, 200.f));
     SetUpCaption(portLabel, font, "Port: ", sf::Vector2f(100.f, 300.f));

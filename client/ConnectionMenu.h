@@ -22,7 +22,7 @@ class ConnectionMenu
 {
 public:
     ConnectionMenu();
-    // The font file is fixed at build time; this form lets another file be used.
+    // The client's font (ClientFont); this form lets another file be used.
     explicit ConnectionMenu(const std::string& fontPath);
 
     void HandleEvents(sf::RenderWindow& window);
@@ -49,6 +49,10 @@ public:
     bool IsCancelled() const;
 
 private:
+    static void ReportMissingFont();
+    // Captions and boxes, once the font is known.
+    void SetUp();
+
     sf::Font font;
     sf::Text pseudoLabel;
     sf::Text ipLabel;

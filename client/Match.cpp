@@ -24,7 +24,7 @@ std::string ShortID(std::uint64_t player)
 {
     static const char digits[] = "0123456789abcdef";
     std::string text = "#";
-    for (int shift = 60; shift >= 44; shift -= 4)
+    for (int shift = 16; shift >= 0; shift -= 4)
     {
         text += digits[(player >> shift) & 0xF];
     }

@@ -1,6 +1,7 @@
 #include "NamedAvatar.h"
 
 #include "CenterAnchor.h"
+#include "ClientFont.h"
 #include "Platform/PlatformClock.h"
 
 #include <SFML/Graphics/Color.hpp>
@@ -12,10 +13,6 @@
 
 #include <iostream>
 
-#ifndef ZENTROFA_FONT_PATH
-#error "ZENTROFA_FONT_PATH must name the menu's font file"
-#endif
-
 namespace
 {
 // World units, like the avatar's radius of 20: the view scales both.
@@ -23,22 +20,20 @@ const unsigned int kNameCharacterSize = 12;
 // Between the top of the circle and the bottom of the name.
 const float kNameGap = 4.f;
 
-// Loaded at the first name drawn, on the main thread; a missing file leaves
-// the names unseen and the game going.
-const sf::Font& NameFont()
+// Looked up at the first name drawn; a missing font leaves the names unseen
+// and the game going.
+const sf::Font* NameFont()
 {
-    static sf::Font font;
-    static const bool isLoaded = []
+    static const sf::Font* const font = []
     {
-        const bool loaded = font.loadFromFile(ZENTROFA_FONT_PATH);
-        if (!loaded)
+        const sf::Font* loaded = ClientFont::Get();
+        if (loaded == nullptr)
         {
             std::cerr << "NamedAvatar(Draw): the font for player names cannot be loaded."
                       << std::endl;
         }
         return loaded;
     }();
-    (void)isLoaded;
     return font;
 }
 } // namespace
@@ -47,7 +42,10 @@ NamedAvatar::NamedAvatar(const std::string& utf8Name) : name(utf8Name) {}
 
 const sf::Font& NamedAvatar::LabelFont()
 {
-    return NameFont();
+    // Without a font, texts drawn with this empty one show nothing.
+    static const sf::Font none;
+    const sf::Font* font = NameFont();
+    return font != nullptr ? *font : none;
 }
 
 void NamedAvatar::TakeReport(const RemoteMotion::Report& report, std::uint32_t arrival)
@@ -78,7 +76,12 @@ void NamedAvatar::Draw(sf::RenderWindow* window)
     {
         return;
     }
-    sf::Text label(sf::String::fromUtf8(name.begin(), name.end()), NameFont(), kNameCharacterSize);
+    const sf::Font* font = NameFont();
+    if (font == nullptr)
+    {
+        return;
+    }
+    sf::Text label(sf::String::fromUtf8(name.begin(), name.end()), *font, kNameCharacterSize);
     label.setFillColor(sf::Color::White);
     label.setOutlineColor(sf::Color::Black);
     label.setOutlineThickness(1.f);

@@ -16,8 +16,8 @@ constexpr float kWidth = 720.f;
 constexpr float kRowHeight = 40.f;
 constexpr float kPadding = 24.f;
 constexpr unsigned int kCharacterSize = 28;
-constexpr float kScoredColumn = 420.f;
-constexpr float kHitColumn = 580.f;
+constexpr float kScoredColumn = 380.f;
+constexpr float kHitColumn = 560.f;
 const sf::Color kBackground(0, 0, 0, 190);
 const sf::Color kLocalRow(40, 90, 255, 200);
 
@@ -49,8 +49,8 @@ void ScoreboardView::Draw(sf::RenderWindow& window, const std::vector<Match::Boa
     float y = top + kPadding;
     const sf::Color heading(200, 200, 200, 255);
     DrawText(window, "Player", left + kPadding, y, heading);
-    DrawText(window, "Hits", left + kScoredColumn, y, heading);
-    DrawText(window, "Hit", left + kHitColumn, y, heading);
+    DrawText(window, "Hits scored", left + kScoredColumn, y, heading);
+    DrawText(window, "Times hit", left + kHitColumn, y, heading);
     for (const Match::BoardRow& row : rows)
     {
         y += kRowHeight;

@@ -27,6 +27,7 @@ bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAdd
     {
         return false;
     }
+    component.SetLongLived(true);
     isOnline = true;
     // A quiet client reports its moves through this socket too: no socket
     // and no socket lines per move, and the server sees one address.

@@ -12,6 +12,7 @@ if(ZENTROFA_FUZZ)
     message(FATAL_ERROR "ZENTROFA_FUZZ needs clang (the fuzz preset uses clang++-14)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=all)
+    -fno-sanitize-recover=all
+    -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -8,7 +8,6 @@
 #include "FuzzEnvironment.h"
 #include "FuzzInput.h"
 #include "GameObject.h"
-#include "LogsManager.h"
 #include "Managers/GameManager.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
@@ -47,6 +46,7 @@ void ResetClient()
     NetworkingComponentClient::remotePlayers.clear();
     NetworkingComponentClient::localEntities.clear();
     NetworkingComponentClient::clientID = kOwnID;
+    NetworkingComponentClient::sessionToken = 0;
     ClientReportOrder().Restart();
     GameObject* player = new GameObject();
     player->Init(Vector2<float>(100.0f, 100.0f), 20.0f, sf::Color::Blue);
@@ -94,9 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetClient();
     static const DatagramDecoder decoder(Sources(), {kOwnID, 0x2222, 0x3333, 0});
 
-    ThreadStruct thread;
-    thread.logsManager = new LogsManager("Thread_1.logs", "ThreadsLogs");
-    thread.logsManager->Remove();
+    ThreadStruct& thread = FuzzEnvironment::Thread();
     NetworkingComponentClient component;
     component.SetTargetAddress(DatagramDecoder::Loopback(1, 15000));
     const auto state = std::make_unique<DatagramDecoder::ReceiveState>();

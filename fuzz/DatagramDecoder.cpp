@@ -2,6 +2,7 @@
 
 #include "MessageType.h"
 #include "Packet.h"
+#include "SessionToken.h"
 #include "Vector2.h"
 
 #include <algorithm>
@@ -47,14 +48,22 @@ Platform::SocketAddress DatagramDecoder::Loopback(std::uint8_t lastByte, std::ui
     return address;
 }
 
+const Platform::SocketAddress& DatagramDecoder::Source(std::uint8_t pick) const
+{
+    return sources[pick % sources.size()];
+}
+
 int DatagramDecoder::Next(FuzzInput& input, ReceiveState& state) const
 {
-    state.from = sources[input.Byte() % sources.size()];
+    state.from = Source(input.Byte());
     const std::uint8_t form = input.Byte();
     // What a previous datagram left beyond this one's end is the receiver's
     // business; the buffer beyond it reads as zeros, as a fresh one would.
     std::memset(state.buffer, 0, sizeof(state.buffer));
-    return (form & 0x80) != 0 ? NextRaw(input, form, state) : NextBuilt(input, form, state);
+    const int length =
+        (form & 0x80) != 0 ? NextRaw(input, form, state) : NextBuilt(input, form, state);
+    state.receivedPacket.CopyFrom(state.buffer, length);
+    return length;
 }
 
 int DatagramDecoder::NextRaw(FuzzInput& input, std::uint8_t form, ReceiveState& state) const
@@ -91,6 +100,14 @@ int DatagramDecoder::NextBuilt(FuzzInput& input, std::uint8_t form, ReceiveState
     packet.GetHeader().messageNumber = number;
     packet.GetBody().playerUUID = subject;
     packet.GetBody().position = Vector2<float>(x, y);
+    if ((form & 0x10) != 0)
+    {
+        const std::uint8_t pick = input.Byte();
+        SessionToken token;
+        token.value = (pick & 0x07) != 0 ? pick & 0x07 : 0x5ec2e7;
+        token.flags = (pick & 0x08) != 0 ? SessionToken::kFromLongLivedSocket : 0;
+        token.WriteTo(packet);
+    }
     if ((form & 0x40) == 0)
     {
         packet.StampChecksum();

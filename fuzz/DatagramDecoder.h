@@ -17,8 +17,10 @@
 //   bit 6 puts the right checksum into what the receiver will check;
 // - built: type, sender id index, subject id index, entity id (a byte: below
 //   8 the value itself, otherwise a 32-bit value follows), a 16-bit message
-//   number and two signed bytes of position; form bit 6 leaves the checksum
-//   wrong, form bit 5 reads a 16-bit length (modulo 1401) instead of 1056.
+//   number and two signed bytes of position; form bit 4 adds a session token
+//   section (a byte: bits 0-2 pick the token, 1 to 7 or a wrong one, bit 3
+//   flags the long-lived socket); form bit 6 leaves the checksum wrong, form
+//   bit 5 reads a 16-bit length (modulo 1401) instead of 1056.
 // Either starts with a byte that picks the source address.
 class DatagramDecoder
 {
@@ -27,8 +29,11 @@ public:
 
     DatagramDecoder(std::vector<Platform::SocketAddress> sources, std::vector<std::uint64_t> ids);
 
-    // Fills state's buffer and sender as a receive would; the length received.
+    // Fills state's buffer and sender as a receive would, and its record as
+    // the receiver will copy it; the length received.
     int Next(FuzzInput& input, ReceiveState& state) const;
+    // The source a byte picks.
+    const Platform::SocketAddress& Source(std::uint8_t pick) const;
 
     static Platform::SocketAddress Loopback(std::uint8_t lastByte, std::uint16_t port);
 

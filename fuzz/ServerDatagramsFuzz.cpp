@@ -1,22 +1,27 @@
-// The server's receive path under a short sequence of datagrams from a few
-// loopback senders, with silences between them: size check, checksum, dump,
-// sender check and every action, the socket replaced by a recorder that
-// checks each datagram the server would send.
+// The server's receive thread under a short sequence of wake-ups: batches of
+// datagrams from a few loopback senders, silences and closed ports. Size
+// check, checksum, dump, sender check, every action, the batched and stamped
+// relays and the closed-port removals all run; only the socket calls are
+// replaced, by ones that read the input and check each datagram the server
+// sends.
 #include "DatagramDecoder.h"
 #include "FuzzCheck.h"
 #include "FuzzEnvironment.h"
 #include "FuzzInput.h"
-#include "LogsManager.h"
 #include "NetworkingComponentServer.h"
 #include "Packet.h"
+#include "Platform/PlatformSocketCalls.h"
 #include "ServerSettings.h"
+#include "SessionToken.h"
 #include "ThreadStruct.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -52,24 +57,182 @@ bool SameAddress(const Platform::SocketAddress& a, const Platform::SocketAddress
     return a.address == b.address && a.port == b.port;
 }
 
-void CheckSent(const NetworkingComponentServer& server, const void* data, int length,
-               const Platform::SocketAddress& to)
+// The one address whose port is closed: what is sent there is refused, so the
+// batches break off and the numbering of what follows is put to the test.
+bool Refuses(const Platform::SocketAddress& to)
 {
-    FuzzCheck(length == Packet::kWireSize, "every datagram sent is 1056 bytes");
-    Packet sent;
-    sent.CopyFrom(data, length);
-    std::uint64_t checksum = 0;
-    FuzzCheck(sent.VerifyChecksum(checksum), "every datagram sent carries a valid checksum");
-    bool known = false;
-    for (const auto& [id, record] : server.GetClients().GetRecords())
-    {
-        (void)id;
-        known = known || SameAddress(record.address, to);
-    }
-    FuzzCheck(known, "nothing is sent to an address not in the table");
+    return SameAddress(to, DatagramDecoder::Loopback(3, 40003));
 }
 
-void CheckTable(const NetworkingComponentServer& server, const ServerSettings& settings)
+// What the socket calls of one input see and say: the fuzzer's bytes decoded
+// into received batches, silences and closed ports, and every datagram the
+// server hands the socket checked.
+class FakeSocket
+{
+public:
+    FakeSocket(const NetworkingComponentServer& server, FuzzInput& input,
+               const DatagramDecoder& decoder)
+        : server(server), input(input), decoder(decoder),
+          decoded(std::make_unique<DatagramDecoder::ReceiveState>())
+    {
+    }
+
+    Platform::SocketCalls Calls()
+    {
+        Platform::SocketCalls calls;
+        calls.receiveBatch = [this](Platform::SocketHandle, Platform::ReceivedDatagram* datagrams,
+                                    int count, bool) { return Receive(datagrams, count); };
+        calls.sendBatch =
+            [this](Platform::SocketHandle, const Platform::OutgoingDatagram* datagrams, int count)
+        {
+            for (int index = 0; index < count; ++index)
+            {
+                if (!Send(datagrams[index].data, datagrams[index].length, datagrams[index].to))
+                {
+                    return index;
+                }
+            }
+            return count;
+        };
+        calls.sendTo = [this](Platform::SocketHandle, const void* data, int length,
+                              const Platform::SocketAddress& to)
+        { return Send(data, length, to) ? length : -1; };
+        calls.takeUnreachable = [this](Platform::SocketHandle, Platform::SocketAddress* peer)
+        {
+            if (closedPorts.empty())
+            {
+                return false;
+            }
+            *peer = closedPorts.back();
+            closedPorts.pop_back();
+            return true;
+        };
+        return calls;
+    }
+
+    // A few dozen wake-ups are enough to reach every state; longer inputs
+    // would only slow the fuzzer down.
+    bool HasMore() const { return steps < 64 && !input.IsEmpty(); }
+
+    // Starts a wake-up's accounts.
+    void StartStep()
+    {
+        sentThisStep = 0;
+        receivedThisStep = 0;
+        reportedThisStep.clear();
+        movesThisStep.clear();
+    }
+    // Whether a datagram of this wake-up, from the address, carried the token
+    // flagged as from a long-lived socket: what alone may move a client.
+    bool MayMove(const Platform::SocketAddress& to, std::uint64_t token) const
+    {
+        for (const auto& [from, carried] : movesThisStep)
+        {
+            if (SameAddress(from, to) && carried == token)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::size_t SentThisStep() const { return sentThisStep; }
+    std::size_t ReceivedThisStep() const { return receivedThisStep; }
+    const std::vector<Platform::SocketAddress>& ReportedThisStep() const
+    {
+        return reportedThisStep;
+    }
+
+private:
+    // One step of the input per receive: a batch of one to eight datagrams,
+    // a quiet spell (the receive wakes without a datagram), or a closed port
+    // the system reports.
+    int Receive(Platform::ReceivedDatagram* datagrams, int capacity)
+    {
+        if (!HasMore())
+        {
+            return 0;
+        }
+        ++steps;
+        const std::uint8_t step = input.Byte();
+        if (step % 4 == 3)
+        {
+            FuzzEnvironment::Advance(static_cast<std::uint32_t>(input.Uint16()) * 10);
+            return 0;
+        }
+        if (step % 4 == 2)
+        {
+            const Platform::SocketAddress peer = decoder.Source(input.Byte());
+            closedPorts.push_back(peer);
+            reportedThisStep.push_back(peer);
+            return 0;
+        }
+        const int count = std::min(1 + (step >> 5), capacity);
+        for (int index = 0; index < count; ++index)
+        {
+            const int length = decoder.Next(input, *decoded);
+            Platform::ReceivedDatagram& datagram = datagrams[index];
+            datagram.length = std::min(length, datagram.capacity);
+            std::memcpy(datagram.buffer, decoded->buffer,
+                        static_cast<std::size_t>(datagram.length));
+            datagram.from = decoded->from;
+            SessionToken token;
+            if (SessionToken::ReadFrom(decoded->receivedPacket, token) ==
+                    RecordReader::Result::Read &&
+                token.FromLongLivedSocket())
+            {
+                movesThisStep.push_back({decoded->from, token.value});
+            }
+        }
+        receivedThisStep += static_cast<std::size_t>(count);
+        return count;
+    }
+
+    bool Send(const void* data, int length, const Platform::SocketAddress& to)
+    {
+        if (Refuses(to))
+        {
+            return false;
+        }
+        ++sentThisStep;
+        FuzzCheck(length == Packet::kWireSize, "every datagram sent is 1056 bytes");
+        Packet sent;
+        sent.CopyFrom(data, length);
+        const std::uint32_t number = sent.GetHeader().messageNumber;
+        FuzzCheck(number >= lastNumber, "the numbers of what leaves never go back");
+        lastNumber = number;
+        std::uint64_t checksum = 0;
+        FuzzCheck(sent.VerifyChecksum(checksum), "every datagram sent carries a valid checksum");
+        bool known = false;
+        for (const auto& [id, record] : server.GetClients().GetRecords())
+        {
+            (void)id;
+            known = known || SameAddress(record.address, to);
+        }
+        FuzzCheck(known, "nothing is sent to an address not in the table");
+        SessionToken token;
+        if (sent.GetHeader().messageType != MessageType::Welcome &&
+            SessionToken::ReadFrom(sent, token) == RecordReader::Result::Read)
+        {
+            FuzzCheck(token.value == 0, "no token leaves in a relayed copy");
+        }
+        return true;
+    }
+
+    const NetworkingComponentServer& server;
+    FuzzInput& input;
+    const DatagramDecoder& decoder;
+    std::unique_ptr<DatagramDecoder::ReceiveState> decoded;
+    std::vector<Platform::SocketAddress> closedPorts;
+    std::vector<Platform::SocketAddress> reportedThisStep;
+    std::vector<std::pair<Platform::SocketAddress, std::uint64_t>> movesThisStep;
+    int steps = 0;
+    std::size_t sentThisStep = 0;
+    std::size_t receivedThisStep = 0;
+    std::uint32_t lastNumber = 0;
+};
+
+void CheckTable(const NetworkingComponentServer& server, const ServerSettings& settings,
+                const FakeSocket& socket)
 {
     const ClientTable& table = server.GetClients();
     FuzzCheck(table.GetRecords().size() <= settings.maxClients, "the table stays within its cap");
@@ -78,6 +241,11 @@ void CheckTable(const NetworkingComponentServer& server, const ServerSettings& s
     {
         (void)id;
         ++perIP[record.address.address];
+        for (const Platform::SocketAddress& closed : socket.ReportedThisStep())
+        {
+            FuzzCheck(!SameAddress(record.address, closed),
+                      "no client stays at a port the system reported closed");
+        }
     }
     for (const auto& [ip, count] : perIP)
     {
@@ -97,43 +265,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzEnvironment::Reset();
     static const DatagramDecoder decoder(Senders(), {1, 2, 3, 0xffffffffffffffffULL});
-    const ServerSettings settings = Limits();
-
-    ThreadStruct thread;
-    thread.logsManager = new LogsManager("Thread_1.logs", "ThreadsLogs");
-    thread.logsManager->Remove();
-    NetworkingComponentServer server(settings);
-    std::size_t sentThisStep = 0;
-    server.SetOutgoing(
-        [&server, &sentThisStep](const void* bytes, int length, const Platform::SocketAddress& to)
-        {
-            ++sentThisStep;
-            CheckSent(server, bytes, length, to);
-        });
-    const auto state = std::make_unique<DatagramDecoder::ReceiveState>();
-
     FuzzInput input(data, size);
-    // A few dozen steps are enough to reach every state; longer inputs would
-    // only slow the fuzzer down.
-    for (int step = 0; step < 64 && !input.IsEmpty(); ++step)
+    ServerSettings settings = Limits();
+    // Quiet, a relay is stamped once for all; otherwise each copy is.
+    settings.quiet = (input.Byte() & 1) != 0;
+
+    ThreadStruct& thread = FuzzEnvironment::Thread();
+    NetworkingComponentServer server(settings);
+    // A socket of its own, never read or written: the calls are replaced.
+    FuzzCheck(server.Init(NetworkProtocol::UDP) && server.CreateSocket(), "a socket opens");
+    FakeSocket socket(server, input, decoder);
+    Platform::SetSocketCalls(socket.Calls());
+
+    server.BeginServing(thread);
+    while (socket.HasMore())
     {
-        sentThisStep = 0;
-        if (input.Byte() % 4 == 3)
+        socket.StartStep();
+        std::map<std::uint64_t, Platform::SocketAddress> tokenHolders;
+        for (const auto& [id, record] : server.GetClients().GetRecords())
         {
-            // A quiet spell: the receive thread wakes without a datagram.
-            FuzzEnvironment::Advance(static_cast<std::uint32_t>(input.Uint16()) * 10);
+            if (record.returnsToken)
+            {
+                tokenHolders[id] = record.address;
+            }
         }
-        else
+        server.ServeOnce(thread);
+        CheckTable(server, settings, socket);
+        for (const auto& [id, address] : tokenHolders)
         {
-            const int length = decoder.Next(input, *state);
-            server.HandleDatagram(thread, *state, length);
+            const ClientRecord* record = server.GetClients().Find(id);
+            FuzzCheck(record == nullptr || SameAddress(record->address, address) ||
+                          socket.MayMove(record->address, record->token),
+                      "only the client's token from its long-lived socket moves it");
         }
-        server.LookAfterClients(thread);
-        CheckTable(server, settings);
-        // A relay, a roster and the returns a report brings: bounded by the
-        // table whatever arrived.
-        FuzzCheck(sentThisStep <= 4 * settings.maxClients + 1,
-                  "the work per datagram stays bounded");
+        // Relays, rosters, the returns a report brings and the notices of
+        // those that left: bounded by the table whatever arrived.
+        FuzzCheck(socket.SentThisStep() <=
+                      (socket.ReceivedThisStep() + 2) * (4 * settings.maxClients + 1),
+                  "the work per wake-up stays bounded");
     }
+    // The thread's batching goes on into the next input, as a receive
+    // thread's does while it serves.
+    Platform::SetSocketCalls({});
     return 0;
 }

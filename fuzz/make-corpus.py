@@ -20,11 +20,15 @@ def u16(value):
 
 
 def built(source, msg_type, sender, subject, entity=1, number=1, x=0, y=0,
-          corrupt=False, length=None):
-    form = (0x40 if corrupt else 0) | (0x20 if length is not None else 0)
+          corrupt=False, length=None, token=None, long_lived=True):
+    """token: 1 to 7 names the token the server drew in that order, 0 a wrong one."""
+    form = (0x40 if corrupt else 0) | (0x20 if length is not None else 0) \
+        | (0x10 if token is not None else 0)
     data = bytes([source, form, msg_type, sender, subject])
     data += bytes([entity]) if entity < 8 else bytes([8]) + struct.pack("<I", entity)
     data += u16(number) + struct.pack("<bb", x, y)
+    if token is not None:
+        data += bytes([token | (0x08 if long_lived else 0)])
     if length is not None:
         data += u16(length)
     return data
@@ -51,9 +55,13 @@ def worked_example():
 
 
 def server_seeds():
-    d = lambda datagram: b"\x00" + datagram  # a step that receives
+    """Each input: a mode byte (bit 0: a quiet server), then wake-ups."""
+    d = lambda datagram: b"\x00" + datagram  # a wake-up with one datagram
+    batch = lambda *datagrams: bytes([(len(datagrams) - 1) << 5]) + b"".join(datagrams)
     quiet = lambda tens_of_ms: b"\x03" + u16(tens_of_ms)
-    return {
+    closed = lambda source: b"\x02" + bytes([source])
+    two_players = d(built(0, HELLO, 0, 0)) + d(built(4, HELLO, 1, 1))
+    seeds = {
         "hello": d(built(0, HELLO, 0, 0)),
         "every_type": b"".join(d(built(0, t, 0, 0, number=n + 1))
                                for n, t in enumerate([HELLO, WELCOME, DISCONNECT, UNKNOWN, POSITION])),
@@ -72,7 +80,26 @@ def server_seeds():
         + d(built(4, POSITION, 1, 1, number=2)) + quiet(1000) + quiet(1000),
         "full_table": b"".join(d(built(s, HELLO, i, i)) for i, s in enumerate([0, 3, 4, 7, 8]))
         + b"".join(d(built(0, HELLO, 2, 2, number=n)) for n in range(2, 6)),
+        "batched_reports": two_players + batch(*[built(s, POSITION, i % 2, i % 2, number=n + 2, x=n)
+                                                 for n, (i, s) in enumerate([(0, 0), (1, 4)] * 4)]),
+        "closed_port": two_players + d(built(8, HELLO, 2, 2)) + closed(4)
+        + d(built(0, POSITION, 0, 0, number=2)) + closed(0) + quiet(10),
+        "refused_port": d(built(8, HELLO, 2, 2)) + two_players + d(built(8, POSITION, 2, 2, number=2))
+        + d(built(0, POSITION, 0, 0, number=3)),
+        # The first player returns its token (the first drawn), is forged
+        # without it and with a wrong one, moves with it from a new port and
+        # reports from a temporary socket.
+        "token_forged_and_moved": two_players + d(built(0, POSITION, 0, 0, number=2, token=1))
+        + d(built(1, POSITION, 0, 0, number=3)) + d(built(1, DISCONNECT, 0, 0, number=4, token=0))
+        + d(built(2, POSITION, 0, 0, number=5, token=1))
+        + d(built(1, POSITION, 0, 0, number=6, token=1, long_lived=False))
+        + d(built(2, DISCONNECT, 0, 0, number=7, token=1)),
     }
+    modes = {name: b"\x00" + data for name, data in seeds.items()}
+    for name in ["batched_reports", "closed_port", "refused_port", "two_players_move_and_leave",
+                 "token_forged_and_moved"]:
+        modes["quiet_" + name] = b"\x01" + seeds[name]
+    return modes
 
 
 def client_seeds():
@@ -117,13 +144,32 @@ def menu_seeds():
     }
 
 
+def record_seeds():
+    """Each input: the text's length, then the bytes after its NUL."""
+    def record(*sections, version=1):
+        body = b"".join(bytes([kind]) + u16(len(payload)) + payload for kind, payload in sections)
+        return b"ZEXT" + bytes([version]) + u16(len(body)) + body
+    token = lambda value, flags=1: (4, struct.pack("<QB", value, flags))
+    motion = (1, struct.pack("<Iff", 1000, 1.5, -2.0))
+    hits = (3, struct.pack("<IHHB", 2, 1, 0, 1) + struct.pack("<QI", 7, 3))
+    return {
+        "token": b"\x16" + record(token(0x1122334455667788)),
+        "motion_and_token": b"\x16" + record(motion, token(5, 0)),
+        "hits_unknown_and_token": b"\x03" + record(hits, (99, b"xyz"), token(9)),
+        "two_tokens": b"\x00" + record(token(1), token(2)),
+        "short_token": b"\x00" + record((4, b"\x01\x02")),
+        "length_past_end": b"\x00" + b"ZEXT\x01" + u16(900) + bytes([4]) + u16(9),
+        "other_version": b"\x05" + record(token(3), version=2),
+    }
+
+
 def sf_enter():
     return 58  # sf::Keyboard::Enter
 
 
 def main():
     for target, seeds in [("ServerDatagrams", server_seeds()), ("ClientDatagrams", client_seeds()),
-                          ("ConnectionMenu", menu_seeds())]:
+                          ("ConnectionMenu", menu_seeds()), ("ExtensionRecord", record_seeds())]:
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds.items():

@@ -1,20 +1,27 @@
 #!/bin/bash
 # Runs every fuzz target of the fuzz build for the given seconds each (30 by
-# default), starting from its seed corpus in fuzz/corpus/<target>. What it
-# learns stays in build/fuzz/work/<target>, outside the repository; an input
-# that breaks the target lands in build/fuzz/findings/<target>/ and fails the
-# run: fix the fault, then keep the input in fuzz/regressions/<target>/.
+# default), or, with --total, for that many seconds shared among them (the
+# test command gives them 90 together). Each starts from its seed corpus in
+# fuzz/corpus/<target> and the inputs merged into fuzz/learned/<target>
+# (scripts/fuzz-merge.sh). What it learns stays in build/fuzz/work/<target>,
+# outside the repository; an input that breaks the target lands in
+# build/fuzz/findings/<target>/ and fails the run: fix the fault, then keep the
+# input in fuzz/regressions/<target>/.
 # Needs `cmake --preset fuzz && cmake --build --preset fuzz` first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${1:-30}"
-logs_home="$(mktemp -d)"
+# The targets' log files, reused by every input: in memory where the system
+# offers a folder there.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  logs_home="$(mktemp -d -p /dev/shm)"
+else
+  logs_home="$(mktemp -d)"
+fi
 trap 'rm -rf "$logs_home"' EXIT
-# The targets' log files, reused by every input.
 export XDG_DATA_HOME="$logs_home"
-# A small quarantine: each datagram's log lines open a file, and fresh pages
-# for every buffer would cost the fuzzer most of its time.
+# A small quarantine: fresh pages for every freed buffer would cost the
+# fuzzer much of its time.
 export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
@@ -25,15 +32,24 @@ if [ ! -f "$targets_file" ]; then
   exit 1
 fi
 mapfile -t targets < "$targets_file"
+if [ "${1:-}" = "--total" ]; then
+  seconds=$(( ${2:-90} / ${#targets[@]} ))
+else
+  seconds="${1:-30}"
+fi
 
 status=0
 for target in "${targets[@]}"; do
   work="build/fuzz/work/$target"
   findings="build/fuzz/findings/$target"
   mkdir -p "$work" "$findings"
+  corpora=("fuzz/corpus/$target")
+  if [ -d "fuzz/learned/$target" ]; then
+    corpora+=("fuzz/learned/$target")
+  fi
   log="build/fuzz/$target.log"
   if build/fuzz/fuzz/"${target}Fuzz" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$work" "fuzz/corpus/$target" > "$log" 2>&1; then
+    -artifact_prefix="$findings/" "$work" "${corpora[@]}" > "$log" 2>&1; then
     result=clean
   else
     result="FAILED (inputs in $findings, output in $log)"

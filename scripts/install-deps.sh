@@ -15,6 +15,9 @@ packages=(
   # variant has no std::thread), and wine to run Server.exe in the tests
   # (wine64 is the loader, wine the commands wine and wineserver).
   g++-mingw-w64-x86-64-posix wine64 wine
+  # SFML and FreeType for Windows, from Debian's source packages
+  # (scripts/windows-deps.sh): dpkg-source unpacks them, the keyring checks them.
+  dpkg-dev debian-archive-keyring
   # The package checks: Debian's own checker, the desktop entry's and the
   # AppStream metadata's validators, systemd's unit checks, and the server's
   # container image built from nothing and run (runc: crun refuses machines

@@ -5,12 +5,13 @@
 # long runs left to the first build). A release build compiles the programs and
 # runs each benchmark for a moment, so that they keep building and running (the
 # relay load benchmark in its smoke run of a few seconds).
-# The Windows stage cross-builds the library, Server.exe and the client's
-# sources, runs Server.exe under wine from the asan build's test program and
-# checks the Windows zip; the release stage ends with the Debian packages
-# (lintian, their commands, files and unit) and the server's container image
-# (see the README).
-# Then each fuzz target runs for ZENTROFA_FUZZ_SECONDS (30 by default, 0 skips
+# The Windows stage builds SFML for Windows once (scripts/windows-deps.sh),
+# cross-builds Server.exe and ArenaClient.exe, checks that they import Windows
+# system libraries only, runs both under wine from the asan build's test
+# program and checks the Windows zip; the release stage ends with the Debian
+# packages (lintian, their commands, files and unit) and the server's container
+# image (see the README).
+# Then the fuzz targets share ZENTROFA_FUZZ_SECONDS (90 by default, 0 skips
 # them) under AddressSanitizer and UndefinedBehaviorSanitizer.
 # ZENTROFA_TEST_PRESETS picks other builds, e.g. "debug".
 set -euo pipefail
@@ -37,29 +38,57 @@ for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
 done
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  echo "=== windows: cross build, Server.exe under wine ==="
+  echo "=== windows: SFML for Windows, cross build, both programs under wine ==="
   windows_start=$(date +%s)
+  # Built once, beside the compiler cache; a second run only checks versions.
+  bash scripts/windows-deps.sh > /dev/null
+  echo "windows dependencies: $(($(date +%s) - windows_start)) s"
   cmake --preset windows > /dev/null
   cmake --build --preset windows -j "$jobs"
-  # The windows tests fail, rather than skip, without wine or Server.exe: the
-  # wine preset sets ZENTROFA_REQUIRE_WINE.
-  ctest --preset wine --timeout 300
-  # The Windows zip holds Server.exe.
+  # A static program that asks Windows for its own system libraries only:
+  # no MinGW runtime, no SFML or FreeType DLL to ship beside it.
+  for exe in build/windows/client/ArenaClient.exe build/windows/server/Server.exe; do
+    imports="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
+    while read -r dll; do
+      case "$dll" in
+        kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | ole32.dll | \
+          opengl32.dll | winmm.dll | ws2_32.dll | msvcrt.dll | api-ms-win-crt-*.dll) ;;
+        *) echo "$exe imports $dll, which is not a Windows system library" >&2 && exit 1 ;;
+      esac
+    done <<< "$imports"
+    echo "checked $(basename "$exe"): imports $(tr '\n' ' ' <<< "$imports")"
+  done
+  # The windows tests fail, rather than skip, without wine or the programs:
+  # the wine preset sets ZENTROFA_REQUIRE_WINE.
+  ctest --preset wine --timeout 900
+  # The Windows zip, unpacked: both programs answer --help under wine from it.
   rm -rf build/windows/packages
   (cd build/windows && cpack -G ZIP -B packages > /dev/null)
   zip_file=(build/windows/packages/*.zip)
-  listing="$(cmake -E tar tf "${zip_file[0]}")"
-  grep -qx 'Server.exe' <<< "$listing"
-  echo "checked $(basename "${zip_file[0]}"): Server.exe"
+  zip_folder="$(mktemp -d)"
+  trap 'rm -rf "$zip_folder"' EXIT
+  (cd "$zip_folder" && cmake -E tar xf "$OLDPWD/${zip_file[0]}")
+  for file in ArenaClient.exe Server.exe LiberationSans-Regular.ttf LiberationSans-LICENCE.txt README-Windows.txt; do
+    test -f "$zip_folder/$file" || { echo "the Windows zip has no $file" >&2; exit 1; }
+  done
+  wine_prefix="${WINEPREFIX:-$HOME/.cache/zentrofa-wine}"
+  for program in ArenaClient Server; do
+    usage="$(WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= \
+      wine "$zip_folder/$program.exe" --help | tr -d '\r')"
+    grep -qx "Usage: $program \[options\]" <<< "$usage"
+  done
+  WINEPREFIX="$wine_prefix" wineserver -w
+  rm -rf "$zip_folder"
+  echo "checked $(basename "${zip_file[0]}"): both programs, the font and its licence, the players' text; both --help under wine"
   echo "windows stage: $(($(date +%s) - windows_start)) s"
 fi
 
-fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-30}"
+fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-90}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "=== fuzz: ${fuzz_seconds} s per target ==="
+  echo "=== fuzz: ${fuzz_seconds} s for all targets ==="
   cmake --preset fuzz > /dev/null
   cmake --build --preset fuzz -j "$jobs"
-  bash scripts/fuzz.sh "$fuzz_seconds"
+  bash scripts/fuzz.sh --total "$fuzz_seconds"
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then

@@ -36,4 +36,9 @@ struct ClientRecord
     bool awaitsRoster = true;
     // Silent past the timeout: out of the others' view, still relayed to.
     bool hidden = false;
+    // The session token its Welcome carried (0: none could be drawn), and
+    // whether the client has returned it: from then on a datagram naming it
+    // must carry it, from any address. Never sent anywhere else.
+    std::uint64_t token = 0;
+    bool returnsToken = false;
 };

@@ -86,13 +86,13 @@ void ClientTable::Add(std::uint64_t id, const Platform::SocketAddress& from, std
 
 ClientTable::ReportOutcome ClientTable::TakeReport(const Packet& received,
                                                    const Platform::SocketAddress& from,
-                                                   std::uint32_t now)
+                                                   std::uint32_t now, bool byToken)
 {
     ReportOutcome outcome;
     const std::uint64_t id = received.GetHeader().clientID;
     const auto found = records.find(id);
     // By IP only: a client may send each report from a new socket.
-    if (found == records.end() || !SameIP(found->second.address, from))
+    if (found == records.end() || (!byToken && !SameIP(found->second.address, from)))
     {
         return outcome;
     }
@@ -126,20 +126,71 @@ ClientTable::ReportOutcome ClientTable::TakeReport(const Packet& received,
 }
 
 ClientTable::Parting ClientTable::Part(std::uint64_t id, const Platform::SocketAddress& from,
-                                       Leaver& leaver)
+                                       Leaver& leaver, bool byToken)
 {
     const auto found = records.find(id);
     if (found == records.end())
     {
         return Parting::NotConnected;
     }
-    if (!SameIP(found->second.address, from))
+    if (!byToken && !SameIP(found->second.address, from))
     {
         return Parting::Rejected;
     }
     leaver = LeaverOf(id, found->second);
     Erase(found);
     return Parting::Left;
+}
+
+void ClientTable::SetToken(std::uint64_t id, std::uint64_t token)
+{
+    const auto found = records.find(id);
+    if (found != records.end())
+    {
+        found->second.token = token;
+    }
+}
+
+ClientTable::Vouch ClientTable::CheckToken(std::uint64_t id, bool carried, std::uint64_t token)
+{
+    const auto found = records.find(id);
+    if (found == records.end())
+    {
+        return Vouch::ByAddress;
+    }
+    ClientRecord& record = found->second;
+    if (!carried)
+    {
+        return record.returnsToken ? Vouch::Refused : Vouch::ByAddress;
+    }
+    // A token where none was handed out proves nothing either.
+    if (record.token == 0 || token != record.token)
+    {
+        return Vouch::Refused;
+    }
+    record.returnsToken = true;
+    return Vouch::ByToken;
+}
+
+bool ClientTable::Move(std::uint64_t id, const Platform::SocketAddress& to, std::uint32_t now)
+{
+    const auto found = records.find(id);
+    if (found == records.end())
+    {
+        return false;
+    }
+    ClientRecord& record = found->second;
+    if (!SameIP(record.address, to))
+    {
+        if (!newIds.Allows(to.address, now))
+        {
+            return false;
+        }
+        newIds.Removed(record.address.address);
+        newIds.Added(to.address, now);
+    }
+    record.address = to;
+    return true;
 }
 
 std::vector<ClientTable::Leaver> ClientTable::RemoveAt(const Platform::SocketAddress& address)

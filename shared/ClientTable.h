@@ -71,6 +71,18 @@ public:
         Expiry kind = Expiry::TimedOut;
     };
 
+    // What a datagram naming a client proves with the token it carries.
+    enum class Vouch
+    {
+        // No token, from a client that never returned one: the address
+        // checks decide, as for a client that knows nothing of tokens.
+        ByAddress,
+        // The client's token: it comes from the client, from any address.
+        ByToken,
+        // A wrong token, or none from a client that returns it.
+        Refused,
+    };
+
     explicit ClientTable(const ServerSettings& settings);
 
     const Records& GetRecords() const { return records; }
@@ -85,9 +97,23 @@ public:
     void SetGreetingText(std::uint64_t id, const std::string& text);
     // The received packet's clientID and messageNumber are the sender's; a
     // relayed report is kept with playerUUID set to the sender.
+    // With byToken the sender's address is not checked: the token vouched
+    // for it.
     ReportOutcome TakeReport(const Packet& received, const Platform::SocketAddress& from,
-                             std::uint32_t now);
-    Parting Part(std::uint64_t id, const Platform::SocketAddress& from, Leaver& leaver);
+                             std::uint32_t now, bool byToken = false);
+    Parting Part(std::uint64_t id, const Platform::SocketAddress& from, Leaver& leaver,
+                 bool byToken = false);
+
+    // The token handed to the client in its Welcome.
+    void SetToken(std::uint64_t id, std::uint64_t token);
+    // Checks the token a datagram naming id carried (carried false: none);
+    // the first right one marks the client as one that returns it. An id
+    // not in the table is ByAddress: the address checks turn it away.
+    Vouch CheckToken(std::uint64_t id, bool carried, std::uint64_t token);
+    // Everything for the client goes to its new address from now on. False,
+    // and nothing moves, when the new IP has used its share of the table or
+    // its new ids: a move must not open a way round the limits.
+    bool Move(std::uint64_t id, const Platform::SocketAddress& to, std::uint32_t now);
     // Removes every client greeted from the address, in ascending id order.
     std::vector<Leaver> RemoveAt(const Platform::SocketAddress& address);
     // Applies the silence rules; what changed, in ascending id order.

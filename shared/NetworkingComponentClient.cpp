@@ -1,6 +1,7 @@
 #include "NetworkingComponentClient.h"
 
 #include "ProgramSettings.h"
+#include "SessionToken.h"
 
 #include <cstring>
 #include <iostream>
@@ -18,6 +19,7 @@ const std::string kNotFromServer =
 } // namespace
 
 std::atomic<std::uint64_t> NetworkingComponentClient::clientID{0};
+std::atomic<std::uint64_t> NetworkingComponentClient::sessionToken{0};
 std::unordered_map<std::uint32_t, GameObject*> NetworkingComponentClient::localEntities;
 std::map<std::uint64_t, std::map<std::uint64_t, GameObject*>>
     NetworkingComponentClient::remotePlayers;
@@ -123,6 +125,14 @@ void NetworkingComponentClient::SetTargetAddress(const Platform::SocketAddress& 
 
 bool NetworkingComponentClient::Send(Packet& packet)
 {
+    const std::uint64_t token = sessionToken.load();
+    if (token != 0 && packet.GetHeader().messageType != MessageType::Hello)
+    {
+        SessionToken section;
+        section.value = token;
+        section.flags = longLived ? SessionToken::kFromLongLivedSocket : 0;
+        section.WriteTo(packet);
+    }
     StampPacket(packet, clientID.load());
     if (protocol != NetworkProtocol::UDP)
     {
@@ -190,6 +200,12 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
         WriteEvent(thread, kNotForThisClient, false,
                    !settings.quiet || type != MessageType::PlayerPosition);
         return;
+    }
+    SessionToken token;
+    if (isWelcome && SessionToken::ReadFrom(packet, token) == RecordReader::Result::Read &&
+        token.value != 0)
+    {
+        sessionToken = token.value;
     }
     if (handlePacket != nullptr)
     {

@@ -27,8 +27,14 @@ public:
     bool InitTargetStructure();
     bool Connect();
     void SetTargetAddress(const Platform::SocketAddress& address);
-    // Stamps clientID, the next message number and the checksum into packet.
+    // Stamps clientID, the next message number and the checksum into packet;
+    // every packet but a greeting carries the session token first, once the
+    // server has handed one out.
     bool Send(Packet& packet);
+    // Whether this component's socket is the client's long-lived one, the one
+    // it greeted from: its datagrams say so with the token, and may move the
+    // client to a new address at the server.
+    void SetLongLived(bool isLongLived) { longLived = isLongLived; }
     // Also asks for a receive queue of kReceiveQueueBytes.
     bool StartReceiving();
     void StopReceiving();
@@ -60,6 +66,9 @@ public:
     static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
 
     static std::atomic<std::uint64_t> clientID;
+    // The session token of the last Welcome that carried one; 0 until then.
+    // Written by the receive thread, read by every sender.
+    static std::atomic<std::uint64_t> sessionToken;
     // This client's own entities by server-assigned id. The receive thread
     // adds to it while the main thread reads it: both hold entitiesMutex, and
     // only around the map itself (SendPlayerPosition takes it on its own).
@@ -80,6 +89,7 @@ private:
     bool isInitialized;
     const char* ipAddress;
     Platform::SocketAddress targetAddress;
+    bool longLived = false;
     // Written by the receive thread only, which sees its component as const.
     mutable std::atomic<std::uint32_t> heardCount{0};
     mutable std::atomic<std::uint32_t> welcomeCount{0};

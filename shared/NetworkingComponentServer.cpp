@@ -35,12 +35,31 @@ struct NetworkingComponentServer::RelayBuffers
     Platform::OutgoingDatagram datagrams[kBatchSize];
 };
 
+// The system fills the slots, then each datagram is handled in turn through
+// the one ReceiveState.
+struct NetworkingComponentServer::ServeBuffers
+{
+    unsigned char buffers[kBatchSize][kReceiveBufferSize];
+    Platform::ReceivedDatagram datagrams[kBatchSize];
+    ReceiveState state;
+
+    ServeBuffers()
+    {
+        for (int index = 0; index < kBatchSize; ++index)
+        {
+            datagrams[index].buffer = buffers[index];
+            datagrams[index].capacity = kReceiveBufferSize;
+        }
+    }
+};
+
 NetworkingComponentServer::NetworkingComponentServer() : NetworkingComponentServer(ServerSettings())
 {
 }
 
 NetworkingComponentServer::NetworkingComponentServer(const ServerSettings& settings)
-    : settings(settings), clients(settings), relayBuffers(std::make_unique<RelayBuffers>())
+    : settings(settings), clients(settings), serveBuffers(std::make_unique<ServeBuffers>()),
+      relayBuffers(std::make_unique<RelayBuffers>())
 {
     Uninit();
 }
@@ -193,64 +212,61 @@ void NetworkingComponentServer::ReceiveLoop(void* threadStruct)
     }
 }
 
-namespace
-{
-// The datagrams of one batched receive: the system fills the slots, then
-// each is handled in turn through the loop's one ReceiveState.
-struct ReceiveSlots
-{
-    unsigned char buffers[NetworkingComponentServer::kBatchSize]
-                         [Vorn::NetworkingComponent::kReceiveBufferSize];
-    Platform::ReceivedDatagram datagrams[NetworkingComponentServer::kBatchSize];
-};
-} // namespace
-
 void NetworkingComponentServer::Serve(ThreadStruct& thread)
 {
-    const Platform::SocketHandle socket = static_cast<Platform::SocketHandle>(thread.parameter);
-    const std::unique_ptr<ReceiveState> state = std::make_unique<ReceiveState>();
-    const std::unique_ptr<ReceiveSlots> slots = std::make_unique<ReceiveSlots>();
-    for (int index = 0; index < kBatchSize; ++index)
-    {
-        slots->datagrams[index].buffer = slots->buffers[index];
-        slots->datagrams[index].capacity = kReceiveBufferSize;
-    }
-    thread.logsManager->SetBatching(true);
-    batchingOutput = true;
-    std::uint32_t lastFlush = Platform::GetMilliseconds();
+    BeginServing(thread);
     while (!IsStopRequested())
     {
-        int count = Platform::SocketReceiveBatch(socket, slots->datagrams, kBatchSize, false);
-        if (count == 0)
-        {
-            // Nothing waits: a good moment to write, before sleeping.
-            FlushOutput(thread);
-            lastFlush = Platform::GetMilliseconds();
-            count = Platform::SocketReceiveBatch(socket, slots->datagrams, kBatchSize, true);
-        }
-        if (IsStopRequested())
-        {
-            break;
-        }
-        if (count < 0)
-        {
-            HandleReceiveError(thread);
-        }
-        for (int index = 0; index < count; ++index)
-        {
-            const Platform::ReceivedDatagram& datagram = slots->datagrams[index];
-            std::memcpy(state->buffer, datagram.buffer, static_cast<std::size_t>(datagram.length));
-            state->from = datagram.from;
-            HandleDatagram(thread, *state, datagram.length);
-        }
-        LookAfterClients(thread);
-        const std::uint32_t now = Platform::GetMilliseconds();
-        if (now - lastFlush >= kFlushEveryMilliseconds)
-        {
-            FlushOutput(thread);
-            lastFlush = now;
-        }
+        ServeOnce(thread);
     }
+    EndServing(thread);
+}
+
+void NetworkingComponentServer::BeginServing(ThreadStruct& thread)
+{
+    thread.logsManager->SetBatching(true);
+    batchingOutput = true;
+    lastFlush = Platform::GetMilliseconds();
+}
+
+void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
+{
+    Platform::ReceivedDatagram* datagrams = serveBuffers->datagrams;
+    int count = Platform::SocketReceiveBatch(sock, datagrams, kBatchSize, false);
+    if (count == 0)
+    {
+        // Nothing waits: a good moment to write, before sleeping.
+        FlushOutput(thread);
+        lastFlush = Platform::GetMilliseconds();
+        count = Platform::SocketReceiveBatch(sock, datagrams, kBatchSize, true);
+    }
+    if (IsStopRequested())
+    {
+        return;
+    }
+    if (count < 0)
+    {
+        HandleReceiveError(thread);
+    }
+    ReceiveState& state = serveBuffers->state;
+    for (int index = 0; index < count; ++index)
+    {
+        const Platform::ReceivedDatagram& datagram = datagrams[index];
+        std::memcpy(state.buffer, datagram.buffer, static_cast<std::size_t>(datagram.length));
+        state.from = datagram.from;
+        HandleDatagram(thread, state, datagram.length);
+    }
+    LookAfterClients(thread);
+    const std::uint32_t now = Platform::GetMilliseconds();
+    if (now - lastFlush >= kFlushEveryMilliseconds)
+    {
+        FlushOutput(thread);
+        lastFlush = now;
+    }
+}
+
+void NetworkingComponentServer::EndServing(ThreadStruct& thread)
+{
     FlushOutput(thread);
     batchingOutput = false;
     thread.logsManager->SetBatching(false);
@@ -288,16 +304,30 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
     {
         return;
     }
+    // Read, then wiped from the packet before anything keeps, stamps or
+    // relays it. A token section that does not hold together counts as a
+    // wrong token.
+    CarriedToken carried;
+    const RecordReader::Result token = SessionToken::ReadFrom(state.receivedPacket, carried.token);
+    carried.carried = token != RecordReader::Result::Absent;
+    if (token == RecordReader::Result::Malformed)
+    {
+        carried.token = SessionToken();
+    }
+    if (token == RecordReader::Result::Read)
+    {
+        SessionToken::Erase(state.receivedPacket);
+    }
     switch (state.receivedPacket.GetHeader().messageType)
     {
     case MessageType::Hello:
         HandleHello(thread, state);
         break;
     case MessageType::Disconnect:
-        HandleDisconnect(thread, state);
+        HandleDisconnect(thread, state, carried);
         break;
     case MessageType::PlayerPosition:
-        HandlePlayerPosition(thread, state);
+        HandlePlayerPosition(thread, state, carried);
         break;
     default:
         std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
@@ -311,11 +341,14 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     switch (clients.Greet(senderID, state.from, Platform::GetMilliseconds()))
     {
     case ClientTable::Greeting::Repeated:
+    {
         WriteEvent(thread, kAlreadyConnected, false);
-        // Its Welcome may have been lost: the same one again, and nothing
-        // to the others, who know the player already.
-        SendWelcome(clients.Find(senderID)->entityID, state.from);
+        // Its Welcome may have been lost: the same one again, token and all,
+        // and nothing to the others, who know the player already.
+        const ClientRecord& record = *clients.Find(senderID);
+        SendWelcome(record.entityID, record.token, state.from);
         return;
+    }
     case ClientTable::Greeting::Elsewhere:
         WriteEvent(thread, kAlreadyConnected, false);
         return;
@@ -331,6 +364,8 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     const std::uint32_t entityID = static_cast<std::uint32_t>(MiscUtils::GenerateRandomNumber());
     clients.Add(senderID, state.from, entityID, Platform::GetMilliseconds());
     clients.SetGreetingText(senderID, state.receivedPacket.GetBody().MessageText());
+    const std::uint64_t token = SessionToken::Draw();
+    clients.SetToken(senderID, token);
     WriteEvent(thread, "NetworkingComponentServer(): Client connected.", false);
 
     Packet newClientPacket;
@@ -342,13 +377,22 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
         (void)id;
         SendAs(newClientPacket, senderID, record.address);
     }
-    SendWelcome(entityID, state.from);
+    SendWelcome(entityID, token, state.from);
 }
 
-void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const ReceiveState& state)
+void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const ReceiveState& state,
+                                                 const CarriedToken& carried)
 {
+    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
+    const ClientTable::Vouch vouch =
+        clients.CheckToken(senderID, carried.carried, carried.token.value);
+    if (vouch == ClientTable::Vouch::Refused)
+    {
+        WriteEvent(thread, kRejected, false);
+        return;
+    }
     ClientTable::Leaver leaver;
-    switch (clients.Part(state.receivedPacket.GetHeader().clientID, state.from, leaver))
+    switch (clients.Part(senderID, state.from, leaver, vouch == ClientTable::Vouch::ByToken))
     {
     case ClientTable::Parting::NotConnected:
         WriteEvent(thread, "NetworkingComponentServer(): Client is not connected.", false);
@@ -364,10 +408,18 @@ void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const Rec
 }
 
 void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
-                                                     const ReceiveState& state)
+                                                     const ReceiveState& state,
+                                                     const CarriedToken& carried)
 {
+    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
+    const ClientTable::Vouch vouch =
+        clients.CheckToken(senderID, carried.carried, carried.token.value);
+    const bool byToken = vouch == ClientTable::Vouch::ByToken;
+    const std::uint32_t now = Platform::GetMilliseconds();
     const ClientTable::ReportOutcome outcome =
-        clients.TakeReport(state.receivedPacket, state.from, Platform::GetMilliseconds());
+        vouch == ClientTable::Vouch::Refused
+            ? ClientTable::ReportOutcome()
+            : clients.TakeReport(state.receivedPacket, state.from, now, byToken);
     if (outcome.result == ClientTable::Report::Rejected)
     {
         WriteEvent(thread, kRejected, false);
@@ -378,8 +430,17 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
     {
         return;
     }
-    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
     const ClientRecord& sender = *clients.Find(senderID);
+    // Only the socket the client greeted from stands for where it is: its
+    // temporary ones come and go. An older report cannot move it back, as
+    // it was found stale above.
+    const Platform::SocketAddress& at = sender.address;
+    if (byToken && carried.token.FromLongLivedSocket() &&
+        (at.address != state.from.address || at.port != state.from.port) &&
+        clients.Move(senderID, state.from, now))
+    {
+        WriteEvent(thread, "NetworkingComponentServer(): Client moved.", false);
+    }
     if (outcome.returns)
     {
         // Back in view: the others take it up again as they did at first.
@@ -400,8 +461,7 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
 
 void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)
 {
-    // Without a socket (a driver feeding datagrams from memory) there is
-    // nothing the system could have kept.
+    // Without a socket there is nothing the system could have kept.
     if (sock == Platform::kNoSocket)
     {
         return;
@@ -481,11 +541,17 @@ void NetworkingComponentServer::SendGreeting(std::uint64_t id, const ClientRecor
     SendAs(greeting, id, to);
 }
 
-void NetworkingComponentServer::SendWelcome(std::uint32_t entityID,
+void NetworkingComponentServer::SendWelcome(std::uint32_t entityID, std::uint64_t token,
                                             const Platform::SocketAddress& to)
 {
     Packet responsePacket;
     responsePacket.Init(1, MessageType::Welcome, "welcome", entityID);
+    if (token != 0)
+    {
+        SessionToken section;
+        section.value = token;
+        section.WriteTo(responsePacket);
+    }
     SendAs(responsePacket, 0, to);
 }
 
@@ -496,26 +562,11 @@ void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stamp
     Packet copy;
     copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
     StampPacket(copy, stampID);
-    if (outgoing)
-    {
-        outgoing(copy.Bytes(), Packet::kWireSize, to);
-        ++nextMessageNumber;
-        return;
-    }
     SendStampedPacket(sock, copy, to, !settings.quiet, !batchingOutput);
 }
 
 void NetworkingComponentServer::RelayToAll(const Packet& packet, std::uint64_t stampID)
 {
-    if (outgoing)
-    {
-        for (const auto& [id, record] : clients.GetRecords())
-        {
-            (void)id;
-            SendAs(packet, stampID, record.address);
-        }
-        return;
-    }
     if (settings.quiet)
     {
         RelayStampedOnce(packet, stampID);

@@ -6,11 +6,10 @@
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "ServerSettings.h"
+#include "SessionToken.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <utility>
 
 // The server's end: one bound socket, through which everything is received
 // and sent, and a receive thread that keeps the client table.
@@ -41,17 +40,21 @@ public:
     // The argument is the ThreadStruct.
     static void ReceiveLoop(void* threadStruct);
 
-    // The receive thread's handling of one datagram, and its look at closed
-    // ports and silences after every wake-up. Also called without a receive
-    // thread, by drivers that hand the server datagrams from memory.
+    // The receive thread's work, one wake-up at a time, for drivers that run
+    // it on their own thread with the socket calls replaced
+    // (Platform::SetSocketCalls): BeginServing, ServeOnce as often as they
+    // like, EndServing. ServeOnce takes what the socket holds (waiting for it
+    // when nothing does), handles it, looks after the clients and writes the
+    // output when it is due.
+    void BeginServing(ThreadStruct& thread);
+    void ServeOnce(ThreadStruct& thread);
+    void EndServing(ThreadStruct& thread);
+
+    // The handling of one datagram, and the look at closed ports and silences
+    // after every wake-up.
     void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length);
     void LookAfterClients(ThreadStruct& thread);
 
-    // Where stamped datagrams go instead of the bound socket, when set: a
-    // recorder for drivers that run the server without a network.
-    using Outgoing =
-        std::function<void(const void* data, int length, const Platform::SocketAddress& to)>;
-    void SetOutgoing(Outgoing sender) { outgoing = std::move(sender); }
     const ClientTable& GetClients() const { return clients; }
 
     // How often the receive thread wakes without traffic to look for silent
@@ -67,6 +70,13 @@ public:
     static constexpr int kBatchSize = 64;
 
 private:
+    // The session token a datagram carried, taken out of it on receipt.
+    struct CarriedToken
+    {
+        bool carried = false;
+        SessionToken token;
+    };
+
     void Uninit();
     // The receive thread's work until the component stops it.
     void Serve(ThreadStruct& thread);
@@ -75,8 +85,10 @@ private:
     // Everything below runs on the receive thread.
     void HandleReceiveError(ThreadStruct& thread);
     void HandleHello(ThreadStruct& thread, const ReceiveState& state);
-    void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state);
-    void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state);
+    void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state,
+                          const CarriedToken& carried);
+    void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state,
+                              const CarriedToken& carried);
     void TakeUnreachable(ThreadStruct& thread);
     void ExpireSilent(ThreadStruct& thread);
 
@@ -87,7 +99,9 @@ private:
     // A client's greeting as it was relayed, to one address.
     void SendGreeting(std::uint64_t id, const ClientRecord& record,
                       const Platform::SocketAddress& to);
-    void SendWelcome(std::uint32_t entityID, const Platform::SocketAddress& to);
+    // With the client's session token in its record, when one was drawn.
+    void SendWelcome(std::uint32_t entityID, std::uint64_t token,
+                     const Platform::SocketAddress& to);
     // Stamps a copy of packet with stampID and sends it on the bound socket.
     void SendAs(const Packet& packet, std::uint64_t stampID, const Platform::SocketAddress& to);
     // A report to every known client, in ascending id order, in batches. A
@@ -104,9 +118,14 @@ private:
     Platform::ThreadHandle acceptThread;
     Platform::SocketAddress address;
     bool isInitialized;
-    Outgoing outgoing;
-    // Receive thread only: set while it batches its console and log lines.
+    // Receive thread only: set while it batches its console and log lines,
+    // and when they were last written.
     bool batchingOutput = false;
+    std::uint32_t lastFlush = 0;
+    // Receive thread only: the slots of one batched receive and the datagram
+    // being handled, kept for the thread's life.
+    struct ServeBuffers;
+    std::unique_ptr<ServeBuffers> serveBuffers;
     // Receive thread only: the copies and send records of one relay, made
     // once so that relaying allocates nothing.
     struct RelayBuffers;

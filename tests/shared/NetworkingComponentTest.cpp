@@ -2,11 +2,14 @@
 // component's Init takes the id it is given and every construction and
 // destruction resets the process's clientID.
 #include "CapturedOutput.h"
+#include "LogsManager.h"
 #include "NetworkingComponentClient.h"
 #include "NetworkingComponentServer.h"
 #include "ProgramSettings.h"
+#include "SessionToken.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
+#include "ThreadStruct.h"
 #include "UdpTestSocket.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@ protected:
     void TearDown() override
     {
         NetworkingComponentClient::clientID.store(0);
+        NetworkingComponentClient::sessionToken.store(0);
         const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
         NetworkingComponentClient::localEntities.clear();
     }
@@ -209,6 +213,73 @@ TEST_F(ClientComponentTest, SendStampsIdNumberAndChecksumAndCountsOnlySuccess)
     EXPECT_NE(one.GetHeader().checksum, two.GetHeader().checksum);
     EXPECT_EQ(one.Bytes()[0], 1);
     EXPECT_EQ(one.GetBody().MessageText(), "hello");
+}
+
+TEST_F(ClientComponentTest, EverySendAfterTheWelcomeReturnsItsTokenSayingWhichSocketSentIt)
+{
+    UdpTestSocket receiver;
+    NetworkingComponentClient longLived;
+    NetworkingComponentClient temporary;
+    CapturedOutput setupOut;
+    ASSERT_TRUE(longLived.Init(77, NetworkProtocol::UDP));
+    ASSERT_TRUE(longLived.Setup("127.0.0.1", receiver.LocalPort()));
+    ASSERT_TRUE(temporary.Init(77, NetworkProtocol::UDP));
+    ASSERT_TRUE(temporary.Setup("127.0.0.1", receiver.LocalPort()));
+    longLived.SetLongLived(true);
+
+    // The Welcome, as the receive thread takes it from the server's address.
+    Packet welcome;
+    welcome.Init(1, MessageType::Welcome, "welcome", 5);
+    SessionToken handed;
+    handed.value = 0x0123456789abcdefULL;
+    ASSERT_TRUE(handed.WriteTo(welcome));
+    welcome.StampChecksum();
+    ThreadStruct thread;
+    thread.logsManager = new LogsManager("Thread_1.logs", "ThreadsLogs");
+    Vorn::NetworkingComponent::ReceiveState state;
+    state.from = LoopbackAddress(9);
+    std::memcpy(state.buffer, welcome.Bytes(), Packet::kWireSize);
+    longLived.HandleDatagram(thread, state, Packet::kWireSize);
+    setupOut.End();
+    ASSERT_EQ(NetworkingComponentClient::sessionToken.load(), handed.value);
+
+    Packet hello;
+    hello.Init(0, MessageType::Hello, "hello", 0);
+    Packet fromLongLived;
+    fromLongLived.Init(0, MessageType::PlayerPosition, "Player position update", 5);
+    Packet fromTemporary = fromLongLived;
+    Packet goodbye;
+    goodbye.Init(0, MessageType::Disconnect, "disconnect", 0);
+    CapturedOutput sendOut;
+    ASSERT_TRUE(longLived.Send(hello));
+    ASSERT_TRUE(longLived.Send(fromLongLived));
+    ASSERT_TRUE(temporary.Send(fromTemporary));
+    ASSERT_TRUE(longLived.Send(goodbye));
+    sendOut.End();
+
+    // A greeting starts a session anew and carries none; everything else
+    // carries it, flagged by the socket it left from, under a valid checksum.
+    const struct
+    {
+        RecordReader::Result read;
+        std::uint8_t flags;
+    } expected[] = {{RecordReader::Result::Absent, 0},
+                    {RecordReader::Result::Read, SessionToken::kFromLongLivedSocket},
+                    {RecordReader::Result::Read, 0},
+                    {RecordReader::Result::Read, SessionToken::kFromLongLivedSocket}};
+    for (const auto& [read, flags] : expected)
+    {
+        Packet received;
+        ASSERT_TRUE(receiver.ReceivePacket(received, kTimeout));
+        EXPECT_TRUE(HasValidChecksum(received));
+        SessionToken carried;
+        ASSERT_EQ(SessionToken::ReadFrom(received, carried), read);
+        if (read == RecordReader::Result::Read)
+        {
+            EXPECT_EQ(carried.value, handed.value);
+            EXPECT_EQ(carried.flags, flags);
+        }
+    }
 }
 
 TEST_F(ClientComponentTest, SendPlayerPositionReportsEveryEntryOfTheObject)

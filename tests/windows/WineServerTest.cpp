@@ -1,5 +1,5 @@
 // Server.exe, the Windows build of the relay, run under wine with no display
-// in a wine prefix of its own, spoken to over UDP on 127.0.0.1:15000. What
+// in the run's wine prefix, spoken to over UDP on 127.0.0.1:15000. What
 // only the Windows side does shows here: Winsock, the C runtime's text mode,
 // the known-folder lookup and the graphical entry point.
 #include "Packet.h"
@@ -7,7 +7,7 @@
 #include "TestProcess.h"
 #include "TextSearch.h"
 #include "UdpTestSocket.h"
-#include "WineTools.h"
+#include "WineSession.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ const std::string kCorruptedSentence =
     "NetworkingComponent(): [CORRUPTED] The packet received generate a wrong checksum.";
 // Wine names the account, and so its folders, after the user: a name outside
 // ASCII shows the known-folder lookup's conversion to UTF-8.
-const std::string kAccount = "Zoë";
+const std::string& kAccount = WineSession::Account();
 
 // What the C runtime's text mode makes of a text: every line feed written
 // as a carriage return and a line feed.
@@ -66,33 +66,17 @@ std::string Bytes(const Packet& packet)
 class WineServerTest : public ::testing::Test
 {
 protected:
-    // One prefix for the whole program: making one costs far more than the
-    // cases themselves.
+    // Headless: with no display wine opens no window, not even for the
+    // console the program allocates.
     static void SetUpTestSuite()
     {
-        // Headless: with no display wine opens no window, not even for the
-        // console the program allocates.
         const char* display = std::getenv("DISPLAY");
         savedDisplay = std::make_unique<std::string>(display != nullptr ? display : "");
         unsetenv("DISPLAY");
-        prefix = std::make_unique<TempDirectory>();
-        wine = FindOnPath("wine");
-        wineserver = FindOnPath("wineserver");
     }
 
     static void TearDownTestSuite()
     {
-        // The prefix may go only once wine's server has let go of it.
-        if (!wineserver.empty())
-        {
-            TestProcess waiting;
-            if (waiting.Start(wineserver, {"-w"}, Environment(), prefix->Path() + "/wineserver.out",
-                              prefix->Path() + "/wineserver.err"))
-            {
-                EXPECT_EQ(waiting.WaitForExit(kTimeout), 0);
-            }
-        }
-        prefix.reset();
         if (!savedDisplay->empty())
         {
             setenv("DISPLAY", savedDisplay->c_str(), 1);
@@ -103,20 +87,11 @@ protected:
     {
         // Missing tools fail the test: a run meant to try the Windows build
         // must not pass without having tried it.
-        ASSERT_FALSE(wine.empty()) << "wine is not installed (scripts/install-deps.sh)";
-        ASSERT_FALSE(wineserver.empty()) << "wineserver is not installed";
+        ASSERT_FALSE(WineSession::Wine().empty())
+            << "wine is not installed (scripts/install-deps.sh)";
+        ASSERT_FALSE(WineSession::Wineserver().empty()) << "wineserver is not installed";
         ASSERT_TRUE(std::filesystem::is_regular_file(ZENTROFA_WINDOWS_SERVER_PATH))
             << ZENTROFA_WINDOWS_SERVER_PATH << " is missing: cmake --build --preset windows";
-    }
-
-    static std::map<std::string, std::string> Environment()
-    {
-        return {{"WINEPREFIX", prefix->Path() + "/prefix"},
-                {"WINEDEBUG", "-all"},
-                {"USER", kAccount},
-                {"LOGNAME", kAccount},
-                // No Mono or Gecko to offer installing: the server needs neither.
-                {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
     }
 
     bool StartServer(TestProcess& process, const std::string& name,
@@ -124,22 +99,22 @@ protected:
     {
         std::vector<std::string> arguments{ZENTROFA_WINDOWS_SERVER_PATH};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        return process.Start(wine, arguments, Environment(), OutPath(name), ErrPath(name));
+        return process.Start(WineSession::Wine(), arguments, WineSession::Environment(),
+                             OutPath(name), ErrPath(name));
     }
 
     std::string OutPath(const std::string& name) const
     {
-        return prefix->Path() + "/" + name + ".out";
+        return WineSession::Folder() + "/" + name + ".out";
     }
     std::string ErrPath(const std::string& name) const
     {
-        return prefix->Path() + "/" + name + ".err";
+        return WineSession::Folder() + "/" + name + ".err";
     }
 
     static std::string LogPath()
     {
-        return prefix->Path() + "/prefix/drive_c/users/" + kAccount +
-               "/AppData/Local/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
+        return WineSession::LocalAppData("VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs");
     }
 
     // Greets until answered: datagrams that arrive before the bind are lost,
@@ -155,16 +130,10 @@ protected:
             kStartTimeout);
     }
 
-    static std::unique_ptr<TempDirectory> prefix;
     static std::unique_ptr<std::string> savedDisplay;
-    static std::string wine;
-    static std::string wineserver;
 };
 
-std::unique_ptr<TempDirectory> WineServerTest::prefix;
 std::unique_ptr<std::string> WineServerTest::savedDisplay;
-std::string WineServerTest::wine;
-std::string WineServerTest::wineserver;
 } // namespace
 
 TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)

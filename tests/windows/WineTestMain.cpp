@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -20,7 +21,13 @@ constexpr int kSkipped = 77;
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const std::string missing = MissingForWine(ZENTROFA_WINDOWS_SERVER_PATH);
+    std::string missing = MissingForWine(ZENTROFA_WINDOWS_SERVER_PATH);
+    std::error_code error;
+    if (missing.empty() && !std::filesystem::is_regular_file(ZENTROFA_WINDOWS_CLIENT_PATH, error))
+    {
+        missing = std::string(ZENTROFA_WINDOWS_CLIENT_PATH) +
+                  " is missing: bash scripts/windows-deps.sh && cmake --build --preset windows";
+    }
     const char* required = std::getenv("ZENTROFA_REQUIRE_WINE");
     const bool isRequired = required != nullptr && std::string(required) == "1";
     if (!missing.empty() && !isRequired && !::testing::GTEST_FLAG(list_tests))

@@ -1,4 +1,5 @@
 #include "Platform/PlatformSocket.h"
+#include "Platform/PlatformSocketCalls.h"
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
@@ -133,8 +134,8 @@ bool Platform::SocketConnect(SocketHandle socket, const SocketAddress& address)
                      sizeof(system)) == 0;
 }
 
-int Platform::SocketSendTo(SocketHandle socket, const void* data, int length,
-                           const SocketAddress& to)
+int Platform::SystemSocketSendTo(SocketHandle socket, const void* data, int length,
+                                 const SocketAddress& to)
 {
     const sockaddr_in system = ToSystem(to);
     const auto sendOnce = [&]
@@ -248,7 +249,7 @@ bool Platform::SocketErrorIsUnreachable(int code)
     return code == ECONNREFUSED;
 }
 
-bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
+bool Platform::SystemSocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
 {
     // Each report is read once; reports of other kinds (a host or network
     // that cannot be reached) name no closed port and are passed over.

@@ -1,4 +1,5 @@
 #include "Platform/PlatformSocketBatch.h"
+#include "Platform/PlatformSocketCalls.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,8 +18,8 @@ int ToDescriptor(Platform::SocketHandle socket)
 }
 } // namespace
 
-int Platform::SocketReceiveBatch(SocketHandle socket, ReceivedDatagram* datagrams, int count,
-                                 bool wait)
+int Platform::SystemSocketReceiveBatch(SocketHandle socket, ReceivedDatagram* datagrams, int count,
+                                       bool wait)
 {
     if (count > kChunk)
     {
@@ -58,7 +59,8 @@ int Platform::SocketReceiveBatch(SocketHandle socket, ReceivedDatagram* datagram
     return received;
 }
 
-int Platform::SocketSendBatch(SocketHandle socket, const OutgoingDatagram* datagrams, int count)
+int Platform::SystemSocketSendBatch(SocketHandle socket, const OutgoingDatagram* datagrams,
+                                    int count)
 {
     int done = 0;
     bool retried = false;

@@ -1,4 +1,5 @@
 #include "Platform/PlatformSocket.h"
+#include "Platform/PlatformSocketCalls.h"
 
 // The Winsock headers must come before the ones that build on them.
 #include <winsock2.h>
@@ -203,8 +204,8 @@ bool Platform::SocketConnect(SocketHandle socket, const SocketAddress& address)
                           sizeof(system)) != SOCKET_ERROR);
 }
 
-int Platform::SocketSendTo(SocketHandle socket, const void* data, int length,
-                           const SocketAddress& to)
+int Platform::SystemSocketSendTo(SocketHandle socket, const void* data, int length,
+                                 const SocketAddress& to)
 {
     const sockaddr_in system = ToSystem(to);
     const int sent = ::sendto(ToSystemSocket(socket), static_cast<const char*>(data), length, 0,
@@ -326,7 +327,7 @@ bool Platform::SocketErrorIsUnreachable(int code)
     return code == WSAECONNRESET;
 }
 
-bool Platform::SocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
+bool Platform::SystemSocketTakeUnreachable(SocketHandle socket, SocketAddress* peer)
 {
     const std::lock_guard<std::mutex> lock(socketsMutex);
     const auto found = unreachableBySocket.find(socket);

@@ -1,9 +1,10 @@
 #include "Platform/PlatformSocketBatch.h"
+#include "Platform/PlatformSocketCalls.h"
 
-// Winsock has no call that takes many datagrams at once: one call each,
-// through the same seam functions as a single datagram.
-int Platform::SocketReceiveBatch(SocketHandle socket, ReceivedDatagram* datagrams, int count,
-                                 bool wait)
+// Winsock has no call that takes many datagrams at once: one system call
+// each.
+int Platform::SystemSocketReceiveBatch(SocketHandle socket, ReceivedDatagram* datagrams, int count,
+                                       bool wait)
 {
     int received = 0;
     while (received < count)
@@ -30,12 +31,13 @@ int Platform::SocketReceiveBatch(SocketHandle socket, ReceivedDatagram* datagram
     return received;
 }
 
-int Platform::SocketSendBatch(SocketHandle socket, const OutgoingDatagram* datagrams, int count)
+int Platform::SystemSocketSendBatch(SocketHandle socket, const OutgoingDatagram* datagrams,
+                                    int count)
 {
     for (int index = 0; index < count; ++index)
     {
         const OutgoingDatagram& datagram = datagrams[index];
-        if (SocketSendTo(socket, datagram.data, datagram.length, datagram.to) < 0)
+        if (SystemSocketSendTo(socket, datagram.data, datagram.length, datagram.to) < 0)
         {
             return index;
         }

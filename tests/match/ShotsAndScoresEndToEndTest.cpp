@@ -1,0 +1,262 @@
+// A match with shots: the real Server and two real ArenaClient programs,
+// Ana and Bo, side by side on a private X server, driven with real keys and
+// the real pointer. A test socket greets the server as well: it is a peer
+// built to the packet alone, which ignores what rides after a report's text,
+// and it tells the test where each player says it is.
+#include "DesktopTools.h"
+#include "Packet.h"
+#include "RunningClient.h"
+#include "RunningServer.h"
+#include "UdpTestSocket.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace
+{
+constexpr int kTimeout = 20000;
+constexpr std::uint64_t kObserverID = 1; // below any client's random id
+// Others' shots, on the victim's screen.
+const sf::Color kRemoteShot(255, 200, 0, 255);
+
+sf::Vector2f WorldToWindowPixel(const Vector2<float>& world, const Vector2<float>& viewCenter)
+{
+    return sf::Vector2f((world.x - (viewCenter.x - 400.0f)) * 1920.0f / 800.0f,
+                        (world.y - (viewCenter.y - 300.0f)) * 1080.0f / 600.0f);
+}
+
+class ShotsAndScoresEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.IsReady());
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(observer.SendPacket(MakeSentPacket(kObserverID, MessageType::Hello, "hello", 1),
+                                        server.Address()));
+        Packet packet;
+        ASSERT_TRUE(Hear(packet, kTimeout)); // its own relayed Hello
+        ASSERT_TRUE(Hear(packet, kTimeout)); // its Welcome
+        // Far out of every view, and never in a shot's way.
+        ASSERT_TRUE(observer.SendPacket(
+            MakeSentPacket(kObserverID, MessageType::PlayerPosition, "Player position update", 2,
+                           packet.GetBody().entityID, kObserverID, -5000.0f, -5000.0f),
+            server.Address()));
+        serverPort = server.Port();
+        anaID = StartClient(ana, 0, "Ana");
+        boID = StartClient(bo, 1920, "Bo");
+    }
+
+    // Bo walks away from the spawn centre, Ana hits him; his line, the
+    // spawn centre again, and both boards.
+    void PlayAnaHitsBo()
+    {
+        // Bo walks right, away from the spawn centre where Ana stands.
+        ASSERT_TRUE(DesktopTools::Focus(bo.Window()));
+        ASSERT_TRUE(DesktopTools::KeyDown("d"));
+        Vector2<float> boAt;
+        ASSERT_TRUE(WaitForReport(
+            boID, [](const Vector2<float>& at) { return at.x >= 230.0f; }, boAt));
+        ASSERT_TRUE(DesktopTools::KeyUp("d"));
+        // Its stop, repeated for a few frames.
+        ASSERT_TRUE(WaitForReport(
+            boID, [&boAt](const Vector2<float>& at) { return at.x == boAt.x; }, boAt));
+        WaitUntil([] { return false; }, 500);
+
+        // Ana aims at Bo as her window shows him, and fires a burst: the first
+        // shot hits, the rest fly on through the spawn centre where Bo is back
+        // and safe, in his view for about a second.
+        const sf::Vector2f aim = WorldToWindowPixel(boAt, Vector2<float>(100.0f, 100.0f));
+        ASSERT_TRUE(DesktopTools::Focus(ana.Window()));
+        ASSERT_TRUE(
+            DesktopTools::PointAt(ana.Window(), static_cast<int>(aim.x), static_cast<int>(aim.y)));
+        ASSERT_TRUE(DesktopTools::KeyDown("t"));
+        WaitUntil([] { return false; }, 300);
+        ASSERT_TRUE(DesktopTools::KeyUp("t"));
+
+        // Bo's screen shows Ana's shots, in their own colour.
+        DesktopTools::ColorSpot shots;
+        sf::Image seen;
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                return DesktopTools::CaptureWindow(bo.Window(), seen) &&
+                       (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
+            },
+            kTimeout));
+        seen.saveToFile("match-bo-sees-ana-shots.png");
+
+        // Bo takes the hit, says so and reports the spawn centre again.
+        const std::string hitLine = "Player(TakeHit): Hit by player " + std::to_string(anaID) + ".";
+        EXPECT_TRUE(bo.WaitForOut(hitLine)) << bo.Out();
+        Vector2<float> boBack;
+        EXPECT_TRUE(WaitForReport(
+            boID, [](const Vector2<float>& at) { return at.x == 100.0f && at.y == 100.0f; },
+            boBack));
+        // Safe for a second after it: one hit, whatever else the burst held.
+        WaitUntil([] { return false; }, 1500);
+        EXPECT_EQ(CountOf(bo.Out(), "Player(TakeHit):"), 1u) << bo.Out();
+        EXPECT_EQ(CountOf(ana.Out(), "Player(TakeHit):"), 0u);
+        // The log has it too, written by the receive thread with the next news.
+        EXPECT_TRUE(bo.WaitForLog(hitLine + " \n"));
+        // Ana's own shots print their line; the ones Bo saw print nothing there.
+        EXPECT_GT(CountOf(ana.Out(), "Projectile initialized"), 0u);
+        EXPECT_EQ(CountOf(bo.Out(), "Projectile initialized"), 0u);
+
+        // Most hits first. The observer, whose reports carry no record, shows
+        // with zeros, until the server hides it after 30 s of silence.
+        for (RunningClient* client : {&ana, &bo})
+        {
+            const bool isAna = client == &ana;
+            const std::string board =
+                Scoreboard(*client, isAna ? "match-ana-scoreboard.png" : "match-bo-scoreboard.png");
+            const std::size_t anaRow =
+                board.find(isAna ? "[Ana (you): 1 hits, hit 0]" : "[Ana: 1 hits, hit 0]");
+            const std::size_t boRow =
+                board.find(isAna ? "[Bo: 0 hits, hit 1]" : "[Bo (you): 0 hits, hit 1]");
+            EXPECT_NE(anaRow, std::string::npos) << board;
+            EXPECT_NE(boRow, std::string::npos) << board;
+            EXPECT_LT(anaRow, boRow) << board;
+        }
+
+        for (RunningClient* client : {&ana, &bo})
+        {
+            ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
+            EXPECT_EQ(client->WaitForExit(5000), 0) << client->Name();
+        }
+        // The peer that ignores the record heard the reports all along.
+        Packet packet;
+        while (Hear(packet, 200))
+        {
+        }
+    }
+
+    void TearDown() override
+    {
+        for (const char* key : {"d", "t", "Tab"})
+        {
+            DesktopTools::KeyUp(key);
+        }
+        for (RunningClient* client : {&ana, &bo})
+        {
+            EXPECT_EQ(client->Stop(), "");
+        }
+        EXPECT_EQ(server.Stop(), "");
+        // What a peer that reads the text alone saw: the usual kinds of
+        // packet, and every report reading as it always did.
+        EXPECT_TRUE(strangeKinds.empty());
+        EXPECT_GT(reportsHeard, 0);
+        EXPECT_EQ(reportsWithOtherText, 0);
+    }
+
+    // The next packet the observer hears, judged as an older peer would.
+    bool Hear(Packet& packet, int timeout)
+    {
+        if (!observer.ReceivePacket(packet, timeout))
+        {
+            return false;
+        }
+        const MessageType type = packet.GetHeader().messageType;
+        if (type != MessageType::Hello && type != MessageType::Welcome &&
+            type != MessageType::Disconnect && type != MessageType::PlayerPosition)
+        {
+            strangeKinds.insert(static_cast<int>(type));
+        }
+        if (type == MessageType::PlayerPosition)
+        {
+            ++reportsHeard;
+            reportsWithOtherText += packet.GetBody().MessageText() != "Player position update";
+        }
+        return true;
+    }
+
+    std::uint64_t StartClient(RunningClient& client, int x, const std::string& name)
+    {
+        EXPECT_TRUE(client.StartFor(serverPort, {"--name", name}));
+        EXPECT_TRUE(client.PlaceWindow(x)) << client.Err();
+        Packet hello;
+        while (Hear(hello, kTimeout))
+        {
+            if (hello.GetHeader().messageType == MessageType::Hello &&
+                hello.GetBody().MessageText() == name)
+            {
+                EXPECT_TRUE(client.WaitForLog(RunningClient::kConnectedLogLine));
+                return hello.GetBody().playerUUID;
+            }
+        }
+        ADD_FAILURE() << name << "'s greeting never came";
+        return 0;
+    }
+
+    // Reads reports until the player's satisfies the condition; its last one.
+    template <typename Condition>
+    bool WaitForReport(std::uint64_t player, Condition condition, Vector2<float>& position)
+    {
+        Packet packet;
+        while (Hear(packet, kTimeout))
+        {
+            if (packet.GetHeader().messageType == MessageType::PlayerPosition &&
+                packet.GetBody().playerUUID == player)
+            {
+                position = packet.GetBody().position;
+                if (condition(position))
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Holds Tab in the client's window until its console shows the board,
+    // captures the window with the board over it into a file, lets go.
+    std::string Scoreboard(RunningClient& client, const std::string& file)
+    {
+        EXPECT_TRUE(DesktopTools::Focus(client.Window()));
+        const int before = static_cast<int>(CountOf(client.Out(), "MainScene(Scoreboard):"));
+        EXPECT_TRUE(DesktopTools::KeyDown("Tab"));
+        EXPECT_TRUE(client.WaitForOut("MainScene(Scoreboard):", before + 1));
+        sf::Image image;
+        // A frame or two for the board to be drawn.
+        WaitUntil([] { return false; }, 300);
+        EXPECT_TRUE(DesktopTools::CaptureWindow(client.Window(), image));
+        EXPECT_TRUE(image.saveToFile(file));
+        EXPECT_TRUE(DesktopTools::KeyUp("Tab"));
+        const std::string out = client.Out();
+        const std::size_t line = out.rfind("MainScene(Scoreboard):");
+        return out.substr(line, out.find('\n', line) - line);
+    }
+
+    static std::size_t CountOf(const std::string& text, const std::string& part)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+        {
+            ++count;
+        }
+        return count;
+    }
+
+    XvfbDisplay display{3840, 1080};
+    RunningServer server;
+    std::uint16_t serverPort = 0;
+    UdpTestSocket observer;
+    RunningClient ana{"Ana"};
+    RunningClient bo{"Bo"};
+    std::uint64_t anaID = 0;
+    std::uint64_t boID = 0;
+    std::set<int> strangeKinds;
+    int reportsHeard = 0;
+    int reportsWithOtherText = 0;
+};
+} // namespace
+
+TEST_F(ShotsAndScoresEndToEndTest, AnaHitsBoAndBothScoreboardsSaySo)
+{
+    PlayAnaHitsBo();
+}

@@ -1,0 +1,208 @@
+// The session token against the real Server: a client that returns the token
+// of its Welcome cannot be moved or thrown out by datagrams that lack it, even
+// from its own IP, and can move itself to a new address; a client that knows
+// nothing of tokens is checked by its IP as before. No copy the server sends
+// on carries a token.
+#include "RunningServer.h"
+#include "SessionToken.h"
+#include "TextSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kRejected =
+    "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
+const std::string kMoved = "NetworkingComponentServer(): Client moved.";
+const std::string kDisconnected = "NetworkingComponentServer(): Client disconnected.";
+
+// A datagram as our client sends it once welcomed: the token in the record,
+// then the stamping.
+Packet WithToken(Packet packet, std::uint64_t token, bool longLived)
+{
+    SessionToken section;
+    section.value = token;
+    section.flags = longLived ? SessionToken::kFromLongLivedSocket : 0;
+    EXPECT_TRUE(section.WriteTo(packet));
+    packet.StampChecksum();
+    return packet;
+}
+
+Packet Report(std::uint64_t id, std::uint32_t number, std::uint32_t entity, float x)
+{
+    return MakeSentPacket(id, MessageType::PlayerPosition, "Player position update", number, entity,
+                          id, x);
+}
+
+// The token's eight bytes anywhere in the datagram.
+bool HoldsBytesOf(const Packet& packet, std::uint64_t token)
+{
+    unsigned char bytes[sizeof(token)];
+    std::memcpy(bytes, &token, sizeof(token));
+    const unsigned char* begin = packet.Bytes();
+    const unsigned char* end = begin + Packet::kWireSize;
+    return std::search(begin, end, bytes, bytes + sizeof(bytes)) != end;
+}
+
+class ServerSessionTokenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Start()); }
+    void TearDown() override { EXPECT_EQ(server.Stop(), ""); }
+
+    // Greets from the socket; the Welcome's entity and token.
+    void Welcome(UdpTestSocket& socket, std::uint64_t id, std::uint32_t& entity,
+                 std::uint64_t& token)
+    {
+        ASSERT_TRUE(socket.SendPacket(MakeSentPacket(id, MessageType::Hello, "hello", 1),
+                                      server.Address()));
+        Packet welcome;
+        ASSERT_TRUE(
+            ReceiveMatching(socket, welcome,
+                            [](const Packet& packet)
+                            { return packet.GetHeader().messageType == MessageType::Welcome; }));
+        entity = welcome.GetBody().entityID;
+        SessionToken section;
+        ASSERT_EQ(SessionToken::ReadFrom(welcome, section), RecordReader::Result::Read);
+        ASSERT_NE(section.value, 0u);
+        EXPECT_EQ(welcome.GetBody().MessageText(), "welcome");
+        token = section.value;
+    }
+
+    // Until the observer sees the player's report at x; every copy it took
+    // on the way is checked for the token.
+    void ExpectRelayed(UdpTestSocket& observer, std::uint64_t id, float x, std::uint64_t token)
+    {
+        const std::vector<Packet> seen = ReceiveThrough(observer, [&](const Packet& packet)
+                                                        { return IsReportAt(packet, id, x); });
+        ASSERT_FALSE(seen.empty()) << "no report of " << id << " at " << x;
+        for (const Packet& packet : seen)
+        {
+            EXPECT_FALSE(HoldsBytesOf(packet, token)) << "a relayed copy carries the token";
+            EXPECT_TRUE(HasValidChecksum(packet));
+        }
+    }
+
+    // Nothing about the player reaches the observer for a while: no report
+    // at x, no leave notice.
+    void ExpectNothingAbout(UdpTestSocket& observer, std::uint64_t id, float x)
+    {
+        for (Packet packet; observer.ReceivePacket(packet, 500);)
+        {
+            EXPECT_FALSE(IsReportAt(packet, id, x)) << "a refused report was relayed";
+            EXPECT_FALSE(packet.GetHeader().messageType == MessageType::Disconnect &&
+                         packet.GetBody().playerUUID == id)
+                << "the others were told the player left";
+        }
+    }
+
+    RunningServer server;
+};
+} // namespace
+
+TEST_F(ServerSessionTokenTest, DatagramsWithoutTheTokenOfAClientThatReturnsItAreRefused)
+{
+    UdpTestSocket player;
+    UdpTestSocket observer;
+    std::uint32_t entity = 0;
+    std::uint64_t token = 0;
+    ASSERT_NO_FATAL_FAILURE(Welcome(player, 1, entity, token));
+    ASSERT_NE(server.Greet(observer, 2), 0u);
+    ASSERT_TRUE(
+        player.SendPacket(WithToken(Report(1, 2, entity, 10.0f), token, true), server.Address()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 10.0f, token));
+
+    // From the player's own IP, another port: once without a token, once
+    // with a wrong one, then a Disconnect of each kind.
+    UdpTestSocket forger;
+    ASSERT_TRUE(forger.SendPacket(Report(1, 3, entity, 66.0f), server.Address()));
+    ASSERT_TRUE(forger.SendPacket(WithToken(Report(1, 4, entity, 66.0f), token + 1, true),
+                                  server.Address()));
+    ASSERT_TRUE(forger.SendPacket(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 5),
+                                  server.Address()));
+    ASSERT_TRUE(forger.SendPacket(
+        WithToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 6), token ^ 0xff, true),
+        server.Address()));
+    ASSERT_TRUE(server.WaitForLine(kRejected, 4));
+    ExpectNothingAbout(observer, 1, 66.0f);
+    EXPECT_EQ(CountOf(server.Out(), kDisconnected), 0);
+
+    // The player plays on, and its own Disconnect still counts.
+    ASSERT_TRUE(
+        player.SendPacket(WithToken(Report(1, 7, entity, 20.0f), token, true), server.Address()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 20.0f, token));
+    ASSERT_TRUE(player.SendPacket(
+        WithToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 8), token, true),
+        server.Address()));
+    ASSERT_TRUE(server.WaitForLine(kDisconnected));
+    EXPECT_EQ(CountOf(server.Out(), kRejected), 4);
+}
+
+TEST_F(ServerSessionTokenTest, AClientThatNeverReturnedItIsCheckedByItsIPAsBefore)
+{
+    UdpTestSocket player;
+    UdpTestSocket observer;
+    const std::uint32_t entity = server.Greet(player, 1);
+    ASSERT_NE(entity, 0u);
+    ASSERT_NE(server.Greet(observer, 2), 0u);
+    // Any socket of its IP may report for it and say goodbye.
+    UdpTestSocket sameIP;
+    ASSERT_TRUE(sameIP.SendPacket(Report(1, 2, entity, 30.0f), server.Address()));
+    Packet relayed;
+    ASSERT_TRUE(ReceiveMatching(observer, relayed,
+                                [](const Packet& packet) { return IsReportAt(packet, 1, 30.0f); }));
+    ASSERT_TRUE(sameIP.SendPacket(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 3),
+                                  server.Address()));
+    ASSERT_TRUE(server.WaitForLine(kDisconnected));
+    EXPECT_EQ(CountOf(server.Out(), kRejected), 0);
+    EXPECT_EQ(CountOf(server.Out(), kMoved), 0);
+}
+
+TEST_F(ServerSessionTokenTest, TheLongLivedSocketMovesThePlayerTemporaryOnesDoNot)
+{
+    UdpTestSocket player;
+    UdpTestSocket observer;
+    std::uint32_t entity = 0;
+    std::uint64_t token = 0;
+    ASSERT_NO_FATAL_FAILURE(Welcome(player, 1, entity, token));
+    const std::uint32_t observerEntity = server.Greet(observer, 2);
+    ASSERT_NE(observerEntity, 0u);
+    ASSERT_TRUE(
+        player.SendPacket(WithToken(Report(1, 2, entity, 10.0f), token, true), server.Address()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 10.0f, token));
+
+    // A report from a temporary socket is taken, and moves nothing.
+    UdpTestSocket temporary;
+    ASSERT_TRUE(temporary.SendPacket(WithToken(Report(1, 3, entity, 15.0f), token, false),
+                                     server.Address()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 15.0f, token));
+
+    // The long-lived socket now has a new port: the player goes with it.
+    UdpTestSocket moved;
+    for (std::uint32_t number = 4; number < 7; ++number)
+    {
+        ASSERT_TRUE(moved.SendPacket(
+            WithToken(Report(1, number, entity, static_cast<float>(number) * 10.0f), token, true),
+            server.Address()));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectRelayed(observer, 1, static_cast<float>(number) * 10.0f, token));
+    }
+    ASSERT_TRUE(server.WaitForLine(kMoved));
+    // Relays reach the new address, and the old one hears no more.
+    ASSERT_TRUE(server.Report(observer, 2, 2, observerEntity, 77.0f));
+    Packet packet;
+    EXPECT_TRUE(ReceiveMatching(
+        moved, packet, [](const Packet& candidate) { return IsReportAt(candidate, 2, 77.0f); }));
+    for (; player.ReceivePacket(packet, 300);)
+    {
+        EXPECT_FALSE(IsReportAt(packet, 2, 77.0f)) << "relayed to the address the player left";
+    }
+    EXPECT_EQ(CountOf(server.Out(), kMoved + "\n"), 1);
+    EXPECT_EQ(CountOf(server.Out(), kRejected), 0);
+    EXPECT_EQ(server.Log().find(std::to_string(token)), std::string::npos);
+}
