@@ -1,0 +1,42 @@
+#!/bin/bash
+# The Windows stage's checks, after `cmake --build --preset windows`: both
+# programs import Windows system libraries only, the wine tests (ctest --preset
+# wine) and the Windows zip, unpacked, with both programs' --help under wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# A static program that asks Windows for its own system libraries only:
+# no MinGW runtime, no SFML or FreeType DLL to ship beside it.
+for exe in build/windows/client/ArenaClient.exe build/windows/server/Server.exe; do
+  imports="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
+  while read -r dll; do
+    case "$dll" in
+      kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | ole32.dll | \
+        opengl32.dll | winmm.dll | ws2_32.dll | msvcrt.dll | api-ms-win-crt-*.dll) ;;
+      *) echo "$exe imports $dll, which is not a Windows system library" >&2 && exit 1 ;;
+    esac
+  done <<< "$imports"
+  echo "checked $(basename "$exe"): imports $(tr '\n' ' ' <<< "$imports")"
+done
+# The windows tests fail, rather than skip, without wine or the programs:
+# the wine preset sets ZENTROFA_REQUIRE_WINE.
+ctest --preset wine --timeout 900
+# The Windows zip, unpacked: both programs answer --help under wine from it.
+rm -rf build/windows/packages
+(cd build/windows && cpack -G ZIP -B packages > /dev/null)
+zip_file=(build/windows/packages/*.zip)
+zip_folder="$(mktemp -d)"
+trap 'rm -rf "$zip_folder"' EXIT
+(cd "$zip_folder" && cmake -E tar xf "$OLDPWD/${zip_file[0]}")
+for file in ArenaClient.exe Server.exe LiberationSans-Regular.ttf LiberationSans-LICENCE.txt README-Windows.txt; do
+  test -f "$zip_folder/$file" || { echo "the Windows zip has no $file" >&2; exit 1; }
+done
+wine_prefix="${WINEPREFIX:-$HOME/.cache/zentrofa-wine}"
+for program in ArenaClient Server; do
+  usage="$(WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= \
+    wine "$zip_folder/$program.exe" --help | tr -d '\r')"
+  grep -qx "Usage: $program \[options\]" <<< "$usage"
+done
+WINEPREFIX="$wine_prefix" wineserver -w
+rm -rf "$zip_folder"
+echo "checked $(basename "${zip_file[0]}"): both programs, the font and its licence, the players' text; both --help under wine"
