@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -19,6 +20,9 @@
 namespace
 {
 constexpr int kTimeout = 20000;
+// How long Ana holds her fire key: short enough that no shot of the burst is
+// still near the spawn centre when Bo's second of safety there ends.
+constexpr std::chrono::milliseconds kBurst(300);
 constexpr std::uint64_t kObserverID = 1; // below any client's random id
 // Others' shots, on the victim's screen.
 const sf::Color kRemoteShot(255, 200, 0, 255);
@@ -74,20 +78,30 @@ protected:
         ASSERT_TRUE(DesktopTools::Focus(ana.Window()));
         ASSERT_TRUE(
             DesktopTools::PointAt(ana.Window(), static_cast<int>(aim.x), static_cast<int>(aim.y)));
-        ASSERT_TRUE(DesktopTools::KeyDown("t"));
-        WaitUntil([] { return false; }, 300);
-        ASSERT_TRUE(DesktopTools::KeyUp("t"));
-
-        // Bo's screen shows Ana's shots, in their own colour.
+        // Bo's screen shows Ana's shots, in their own colour. Shots cross his
+        // view in a second or two, so his window is watched from the first
+        // shot on: on a busy machine one capture can take a good part of that.
         DesktopTools::ColorSpot shots;
         sf::Image seen;
+        ASSERT_TRUE(DesktopTools::KeyDown("t"));
+        const auto fired = std::chrono::steady_clock::now();
+        bool released = false;
         EXPECT_TRUE(WaitUntil(
             [&]
             {
+                if (!released && std::chrono::steady_clock::now() - fired >= kBurst)
+                {
+                    released = DesktopTools::KeyUp("t");
+                }
                 return DesktopTools::CaptureWindow(bo.Window(), seen) &&
                        (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
             },
             kTimeout));
+        if (!released)
+        {
+            WaitUntil([&] { return std::chrono::steady_clock::now() - fired >= kBurst; }, 1000);
+            ASSERT_TRUE(DesktopTools::KeyUp("t"));
+        }
         seen.saveToFile("match-bo-sees-ana-shots.png");
 
         // Bo takes the hit, says so and reports the spawn centre again.
