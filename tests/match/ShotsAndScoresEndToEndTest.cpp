@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -83,25 +84,26 @@ protected:
         // shot on: on a busy machine one capture can take a good part of that.
         DesktopTools::ColorSpot shots;
         sf::Image seen;
+        // The key is let go on time on a thread of its own, however long a
+        // capture takes: a longer burst could hit Bo again once he is no
+        // longer safe.
         ASSERT_TRUE(DesktopTools::KeyDown("t"));
-        const auto fired = std::chrono::steady_clock::now();
         bool released = false;
+        std::thread release(
+            [&released]
+            {
+                std::this_thread::sleep_for(kBurst);
+                released = DesktopTools::KeyUp("t");
+            });
         EXPECT_TRUE(WaitUntil(
             [&]
             {
-                if (!released && std::chrono::steady_clock::now() - fired >= kBurst)
-                {
-                    released = DesktopTools::KeyUp("t");
-                }
                 return DesktopTools::CaptureWindow(bo.Window(), seen) &&
                        (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
             },
             kTimeout));
-        if (!released)
-        {
-            WaitUntil([&] { return std::chrono::steady_clock::now() - fired >= kBurst; }, 1000);
-            ASSERT_TRUE(DesktopTools::KeyUp("t"));
-        }
+        release.join();
+        ASSERT_TRUE(released);
         seen.saveToFile("match-bo-sees-ana-shots.png");
 
         // Bo takes the hit, says so and reports the spawn centre again.
