@@ -155,7 +155,9 @@ void LossyProxy::SwitchIfAsked()
     }
     switchAsked = false;
     const auto found = clients.find(switchClient);
-    Platform::SocketHandle fresh = Platform::SocketOpen(Platform::SocketKind::Datagram);
+    Platform::SocketHandle fresh = found == clients.end()
+                                       ? Platform::kNoSocket
+                                       : Platform::SocketOpen(Platform::SocketKind::Datagram);
     Platform::SocketAddress bound{};
     if (found == clients.end() || fresh == Platform::kNoSocket ||
         !Platform::SocketBind(fresh, LoopbackAddress(0)) ||
