@@ -54,8 +54,9 @@ class NetworkNamespaces
 public:
     NetworkNamespaces()
         : suffix(std::to_string(getpid())), serverSide("zf-srv-" + suffix),
-          clientSide("zf-cli-" + suffix), subnet("10.251." + std::to_string(getpid() % 250) + "."),
-          ip(IpTool()), logs(folder.Path() + "/ip.log")
+          clientSide("zf-cli-" + suffix), clientLink("zfc" + suffix),
+          subnet("10.251." + std::to_string(getpid() % 250) + "."), ip(IpTool()),
+          logs(folder.Path() + "/ip.log")
     {
     }
 
@@ -86,7 +87,6 @@ public:
                    ReadWholeFile(logs);
         }
         const std::string serverLink = "zfs" + suffix;
-        const std::string clientLink = "zfc" + suffix;
         const bool made =
             Run({"netns", "add", clientSide}) &&
             Run({"link", "add", serverLink, "type", "veth", "peer", "name", clientLink}) &&
@@ -116,6 +116,8 @@ public:
     std::string ServerAddress() const { return subnet + "1"; }
     std::string ClientAddress() const { return subnet + "2"; }
     std::string ThirdAddress() const { return subnet + "3"; }
+    // Of the server's subnet, for addresses a test adds to the clients' link.
+    std::string AddressEndingIn(int last) const { return subnet + std::to_string(last); }
 
     // The command that runs a program inside one of the namespaces.
     std::vector<std::string> Launcher(const std::string& space) const
@@ -133,11 +135,7 @@ public:
         return process.Start(ip, all, environment, output + ".out", output + ".err");
     }
 
-    const std::string suffix;
-    const std::string serverSide;
-    const std::string clientSide;
-
-private:
+    // The ip tool with the arguments; false when it failed.
     bool Run(const std::vector<std::string>& arguments)
     {
         TestProcess process;
@@ -145,6 +143,13 @@ private:
                process.WaitForExit(kTimeout) == 0;
     }
 
+    const std::string suffix;
+    const std::string serverSide;
+    const std::string clientSide;
+    // The clients' end of the pair.
+    const std::string clientLink;
+
+private:
     TempDirectory folder;
     const std::string subnet;
     const std::string ip;
@@ -281,6 +286,99 @@ TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
         << ReadWholeFile(serverData + ".out").substr(0, 4000);
 
     std::cout << "Server saw:\n" << ReadWholeFile(serverData + ".out") << std::endl;
+    for (RunningClient* client : {&ana, &bo})
+    {
+        EXPECT_TRUE(client->IsRunning()) << client->Name();
+        EXPECT_EQ(client->Stop(), "");
+    }
+    server.Stop();
+}
+
+// A player whose address changes (Wi-Fi to mobile): Ana, quiet, so that her
+// reports leave from her long-lived socket with her session token, greets
+// from one address of the clients' machine; then her machine reaches the
+// server from another address and the first one is removed. Bo plays on the
+// server's machine and keeps hearing her; she keeps hearing him at her new
+// address, without greeting again.
+TEST(TwoMachinesTest, APlayerWhoseAddressMovesIsFollowedAndKeepsPlaying)
+{
+    NetworkNamespaces spaces;
+    const std::string problem = spaces.Make();
+    if (!problem.empty())
+    {
+        GTEST_SKIP() << "Skipped: " << problem;
+    }
+    XvfbDisplay display{1920, 1080};
+    ASSERT_TRUE(display.IsReady());
+    TempDirectory folder;
+    const std::string serverData = folder.Path() + "/server";
+    TestProcess server;
+    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ZENTROFA_SERVER_PATH,
+                             {"--bind", spaces.ServerAddress()}, {{"XDG_DATA_HOME", serverData}},
+                             serverData));
+    ASSERT_TRUE(WaitUntilFileContains(serverData + ".out",
+                                      "NetworkingComponent(): Waiting a message...", kTimeout))
+        << ReadWholeFile(serverData + ".err");
+    const std::string serverAt = spaces.ServerAddress() + ":15000";
+    RunningClient ana("Ana");
+    RunningClient bo("Bo");
+    ASSERT_TRUE(ana.Start({"--server", serverAt, "--quiet", "--name", "Ana"},
+                          spaces.Launcher(spaces.clientSide)));
+    // One window at a time, as above.
+    ASSERT_TRUE(ana.WaitForLog(RunningClient::kConnectedLogLine)) << ana.Err();
+    ASSERT_TRUE(
+        bo.Start({"--server", serverAt, "--name", "Bo"}, spaces.Launcher(spaces.serverSide)));
+    ASSERT_TRUE(bo.WaitForLog(RunningClient::kConnectedLogLine)) << bo.Err();
+
+    const std::string serverLog =
+        serverData + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs";
+    ASSERT_TRUE(
+        WaitUntil([&] { return ClientIDNamed(ReadWholeFile(serverLog), "Ana") != 0; }, kTimeout));
+    const std::string fromAna =
+        "From clientID: " + std::to_string(ClientIDNamed(ReadWholeFile(serverLog), "Ana")) + "\n";
+    const std::string received = "NetworkingComponentServer(): Player position received. \n";
+    const auto heard = [&](int boHeardAna, int anaHeardBo)
+    {
+        return WaitUntil(
+            [&] {
+                return CountOf(bo.Log(), fromAna) >= boHeardAna &&
+                       CountOf(ana.Log(), received) >= anaHeardBo;
+            },
+            3 * kTimeout);
+    };
+    ASSERT_TRUE(heard(2, 2)) << "before the move";
+    const int boBefore = CountOf(bo.Log(), fromAna);
+    const int anaBefore = CountOf(ana.Log(), received);
+
+    // The new address reaches the server; the old one is gone, so nothing
+    // sent there reaches Ana any more.
+    const std::string moved = spaces.AddressEndingIn(4);
+    ASSERT_TRUE(spaces.Run(
+        {"-n", spaces.clientSide, "addr", "add", moved + "/32", "dev", spaces.clientLink}));
+    ASSERT_TRUE(
+        spaces.Run({"-n", spaces.clientSide, "route", "replace", spaces.ServerAddress() + "/32",
+                    "dev", spaces.clientLink, "src", moved}));
+    ASSERT_TRUE(spaces.Run({"-n", spaces.clientSide, "addr", "del", spaces.ClientAddress() + "/24",
+                            "dev", spaces.clientLink}));
+    EXPECT_TRUE(heard(boBefore + 3, anaBefore + 3))
+        << "after the move: Bo heard " << CountOf(bo.Log(), fromAna) - boBefore
+        << " more datagram(s) of Ana, Ana " << CountOf(ana.Log(), received) - anaBefore
+        << " more report(s)";
+
+    const std::string out = ReadWholeFile(serverData + ".out");
+    EXPECT_EQ(CountOf(out, "NetworkingComponentServer(): Client moved.\n"), 1);
+    EXPECT_EQ(CountOf(out, "NetworkingComponentServer(): Client connected.\n"), 2)
+        << "Ana had to greet again";
+    for (const std::string& line :
+         {kRejected, std::string("NetworkingComponentServer(): Client unreachable."),
+          std::string("NetworkingComponentServer(): Client disconnected."),
+          std::string("NetworkingComponentServer(): Client timed out.")})
+    {
+        EXPECT_EQ(CountOf(out, line), 0) << line;
+    }
+    std::cout << "[ figures  ] before the move Bo had " << boBefore << " datagram(s) of Ana, Ana "
+              << anaBefore << " report(s); after it " << CountOf(bo.Log(), fromAna) - boBefore
+              << " and " << CountOf(ana.Log(), received) - anaBefore << " more" << std::endl;
     for (RunningClient* client : {&ana, &bo})
     {
         EXPECT_TRUE(client->IsRunning()) << client->Name();

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,16 +35,6 @@ Packet Report(std::uint64_t id, std::uint32_t number, std::uint32_t entity, floa
 {
     return MakeSentPacket(id, MessageType::PlayerPosition, "Player position update", number, entity,
                           id, x);
-}
-
-// The token's eight bytes anywhere in the datagram.
-bool HoldsBytesOf(const Packet& packet, std::uint64_t token)
-{
-    unsigned char bytes[sizeof(token)];
-    std::memcpy(bytes, &token, sizeof(token));
-    const unsigned char* begin = packet.Bytes();
-    const unsigned char* end = begin + Packet::kWireSize;
-    return std::search(begin, end, bytes, bytes + sizeof(bytes)) != end;
 }
 
 class ServerSessionTokenTest : public ::testing::Test

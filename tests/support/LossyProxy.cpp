@@ -14,6 +14,9 @@ namespace
 constexpr int kHeaderEnd = 32;
 // Bound on how long Stop waits for the thread to notice.
 constexpr int kWakeMilliseconds = 10;
+// Bound on how long SwitchUpstream waits for the thread, which wakes at least
+// every kWakeMilliseconds.
+constexpr int kSwitchWaitMilliseconds = 5000;
 // Any datagram UDP can carry passes unchanged.
 constexpr std::size_t kLargestDatagram = 65536;
 
@@ -108,6 +111,11 @@ void LossyProxy::CloseAll()
         Platform::SocketClose(client.upstream);
     }
     clients.clear();
+    for (const Platform::SocketHandle socket : silenced)
+    {
+        Platform::SocketClose(socket);
+    }
+    silenced.clear();
     held.clear();
     if (downstream != Platform::kNoSocket)
     {
@@ -115,6 +123,62 @@ void LossyProxy::CloseAll()
         downstream = Platform::kNoSocket;
     }
     Platform::SocketCleanup();
+}
+
+std::uint16_t LossyProxy::SwitchUpstream(std::uint64_t clientID, OldUpstream old)
+{
+    std::unique_lock<std::mutex> lock(switchMutex);
+    const auto waitLimit = std::chrono::milliseconds(kSwitchWaitMilliseconds);
+    if (thread == nullptr || !switchDone.wait_for(lock, waitLimit, [this] { return !switchAsked; }))
+    {
+        return 0;
+    }
+    switchClient = clientID;
+    switchOld = old;
+    switchedPort = 0;
+    switchAsked = true;
+    if (!switchDone.wait_for(lock, waitLimit, [this] { return !switchAsked; }))
+    {
+        // Left for the thread to do or to drop at Stop; the caller is told
+        // it did not happen in time.
+        return 0;
+    }
+    return switchedPort;
+}
+
+void LossyProxy::SwitchIfAsked()
+{
+    const std::lock_guard<std::mutex> lock(switchMutex);
+    if (!switchAsked)
+    {
+        return;
+    }
+    switchAsked = false;
+    const auto found = clients.find(switchClient);
+    Platform::SocketHandle fresh = found == clients.end()
+                                       ? Platform::kNoSocket
+                                       : Platform::SocketOpen(Platform::SocketKind::Datagram);
+    Platform::SocketAddress bound{};
+    if (found == clients.end() || fresh == Platform::kNoSocket ||
+        !Platform::SocketBind(fresh, LoopbackAddress(0)) ||
+        !Platform::SocketLocalAddress(fresh, &bound))
+    {
+        Platform::SocketClose(fresh);
+    }
+    else
+    {
+        if (switchOld == OldUpstream::Silent)
+        {
+            silenced.push_back(found->second.upstream);
+        }
+        else
+        {
+            Platform::SocketClose(found->second.upstream);
+        }
+        found->second.upstream = fresh;
+        switchedPort = Platform::NetworkToHost16(bound.port);
+    }
+    switchDone.notify_all();
 }
 
 std::uint16_t LossyProxy::Port() const
@@ -153,6 +217,7 @@ void LossyProxy::Loop()
     std::vector<std::uint64_t> owners;
     while (!stopping)
     {
+        SwitchIfAsked();
         // The downstream socket first, then one upstream socket per client.
         sockets.assign(1, downstream);
         owners.assign(1, 0);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,25 @@ public:
     // lost. Returns at once when not running.
     void Stop();
 
+    // What becomes of a client's old socket towards the server when it
+    // gets a new one.
+    enum class OldUpstream
+    {
+        // Closed: what the server still sends there meets a closed port,
+        // which the system reports to it.
+        Closed,
+        // Kept open and never read again until Stop: what the server still
+        // sends there vanishes, as at a NAT that forgot the mapping.
+        Silent,
+    };
+
+    // Gives the client a new socket towards the server, on a new loopback
+    // port: what a NAT does when it renews a mapping. From then on the
+    // server hears the client, and answers it, at the new port. Done on the
+    // proxy's thread; returns the new port once done, 0 when the proxy does
+    // not run, knows no such client or could open no socket.
+    std::uint16_t SwitchUpstream(std::uint64_t clientID, OldUpstream old);
+
     const Platform::SocketAddress& Address() const { return local; }
     std::uint16_t Port() const;
     Counters Count(Direction direction) const;
@@ -151,6 +171,7 @@ private:
     double Draw(Direction direction);
     void Tally(Direction direction, std::uint64_t Counters::*counter);
     void CloseAll();
+    void SwitchIfAsked();
 
     const Settings settings;
     Platform::SocketAddress server{};
@@ -163,10 +184,20 @@ private:
     // has joined it.
     Platform::SocketHandle downstream = Platform::kNoSocket;
     std::map<std::uint64_t, Client> clients;
+    // Old sockets switched away from silently, closed at Stop.
+    std::vector<Platform::SocketHandle> silenced;
     // By due time; copies due at the same time leave in the order they came.
     std::multimap<Clock::time_point, Held> held;
     std::mt19937 generators[2];
     std::vector<unsigned char> buffer;
+
+    // SwitchUpstream's request to the proxy's thread, one at a time.
+    std::mutex switchMutex;
+    std::condition_variable switchDone;
+    std::uint64_t switchClient = 0;              // guarded by switchMutex
+    bool switchAsked = false;                    // guarded by switchMutex
+    OldUpstream switchOld = OldUpstream::Closed; // guarded by switchMutex
+    std::uint16_t switchedPort = 0;              // guarded by switchMutex
 
     mutable std::mutex countersMutex;
     Counters counters[2]; // guarded by countersMutex

@@ -164,6 +164,48 @@ TEST_F(LossyProxyTest, RepliesGoWhereTheClientLastGreetedFrom)
     }
 }
 
+// A switched client reaches the server from a new port, which replies
+// follow; its old port is closed or stays held, as asked.
+class LossyProxySwitchTest : public LossyProxyTest,
+                             public ::testing::WithParamInterface<LossyProxy::OldUpstream>
+{
+};
+
+TEST_P(LossyProxySwitchTest, TheClientMovesToANewPortAndRepliesFollow)
+{
+    Start(LossyProxy::Settings{});
+    const std::uint64_t id = 9;
+    EXPECT_EQ(proxy->SwitchUpstream(id, GetParam()), 0u) << "no such client yet";
+    UdpTestSocket client;
+    ASSERT_TRUE(
+        client.SendPacket(MakeSentPacket(id, MessageType::Hello, "hello", 1), proxy->Address()));
+    Platform::SocketAddress before{};
+    ASSERT_FALSE(AtServer(&before).empty());
+
+    const std::uint16_t port = proxy->SwitchUpstream(id, GetParam());
+    ASSERT_NE(port, 0u);
+    const Packet report =
+        MakeSentPacket(id, MessageType::PlayerPosition, "Player position update", 2, 3, id);
+    ASSERT_TRUE(client.SendPacket(report, proxy->Address()));
+    Platform::SocketAddress after{};
+    ASSERT_EQ(AtServer(&after), BytesOf(report));
+    EXPECT_EQ(Platform::NetworkToHost16(after.port), port);
+    EXPECT_FALSE(SamePort(before, after));
+    const Packet reply = MakeSentPacket(0, MessageType::Welcome, "welcome", 3, 3);
+    ASSERT_TRUE(server.SendPacket(reply, after));
+    EXPECT_EQ(client.Receive(kTimeout), BytesOf(reply));
+
+    // A closed port is free to bind again; a silent one is still held.
+    const Platform::SocketHandle probe = Platform::SocketOpen(Platform::SocketKind::Datagram);
+    ASSERT_NE(probe, Platform::kNoSocket);
+    EXPECT_EQ(Platform::SocketBind(probe, before), GetParam() == LossyProxy::OldUpstream::Closed);
+    Platform::SocketClose(probe);
+}
+
+INSTANTIATE_TEST_SUITE_P(OldPort, LossyProxySwitchTest,
+                         ::testing::Values(LossyProxy::OldUpstream::Closed,
+                                           LossyProxy::OldUpstream::Silent));
+
 // Faults drawn from the seed: the same seed drops and duplicates the same
 // datagrams of a stream, another seed others. Without delay the order stays.
 TEST_F(LossyProxyTest, TheSeedDecidesWhatHappensToEachDatagram)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -179,4 +181,13 @@ bool IsReportAt(const Packet& packet, std::uint64_t id, float x)
 {
     return packet.GetHeader().messageType == MessageType::PlayerPosition &&
            packet.GetBody().playerUUID == id && packet.GetBody().position.x == x;
+}
+
+bool HoldsBytesOf(const Packet& packet, std::uint64_t token)
+{
+    unsigned char bytes[sizeof(token)];
+    std::memcpy(bytes, &token, sizeof(token));
+    const unsigned char* begin = packet.Bytes();
+    const unsigned char* end = begin + Packet::kWireSize;
+    return std::search(begin, end, bytes, bytes + sizeof(bytes)) != end;
 }

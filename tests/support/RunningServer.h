@@ -74,3 +74,6 @@ std::vector<Packet> ReceiveThrough(UdpTestSocket& socket,
                                    int timeoutMilliseconds = RunningServer::kTimeout);
 // A report of the given position, as the server relays it.
 bool IsReportAt(const Packet& packet, std::uint64_t id, float x);
+// The session token's eight bytes anywhere in the datagram: what no copy the
+// server sends on may hold.
+bool HoldsBytesOf(const Packet& packet, std::uint64_t token);
