@@ -84,15 +84,12 @@ void RemoteMotion::Take(const Report& report, std::uint32_t arrival)
     }
     else
     {
+        // No velocity either: one guessed from arrival times is as wrong as
+        // the jitter (two reports arriving together make it huge), and going
+        // on along it overshoots, so the next report would pull the avatar
+        // back. Without one the avatar holds at the newest report.
         sample.time = arrivedAt;
-        // Only reports sent on the move tell a velocity.
-        if (!samples.empty() && sample.time > samples.back().time &&
-            sample.time - samples.back().time < kMovingInterval)
-        {
-            const Point& last = samples.back();
-            sample.velocity = (sample.position - last.position) *
-                              static_cast<float>(1000.0 / (sample.time - last.time));
-        }
+        sample.velocity = Vector2<float>();
     }
 
     const bool respawned = report.hasRespawns && hasRespawns && report.respawns != respawns;
@@ -182,7 +179,10 @@ Vector2<float> RemoteMotion::PositionAt(double time, bool& extrapolated) const
     const Point& newest = samples.back();
     if (time >= newest.time)
     {
-        extrapolated = time > newest.time;
+        // Standing still (or unknown velocity) cannot overshoot: nothing to
+        // correct when the next report comes.
+        extrapolated =
+            time > newest.time && (newest.velocity.x != 0.0f || newest.velocity.y != 0.0f);
         const double ahead = std::min(time - newest.time, kExtrapolationLimit);
         return newest.position + newest.velocity * static_cast<float>(ahead / 1000.0);
     }

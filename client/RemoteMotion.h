@@ -15,9 +15,10 @@
 // fastest way a report took. The delay behind the newest report follows the
 // jitter seen from that sender, and changes slowly enough that the drawn time
 // never goes back. Past the newest report the avatar goes on along its last
-// velocity for a while, then holds; a report that shows it went too far
-// brings it back over a short time. Times are milliseconds of the local
-// frame clock (wrapping 32-bit), positions world units. Main thread only.
+// velocity (reports without a record tell none) for a while, then holds; a
+// report that shows it went too far brings it back over a short time. Times
+// are milliseconds of the local frame clock (wrapping 32-bit), positions
+// world units. Main thread only.
 class RemoteMotion
 {
 public:
@@ -32,7 +33,7 @@ public:
     {
         Vector2<float> position;
         // Without a send time the report is placed by its arrival, and its
-        // velocity is guessed from the report before it.
+        // velocity is unknown: the avatar is not drawn past it.
         bool hasSendTime = false;
         std::uint32_t sendTime = 0;
         Vector2<float> velocity;

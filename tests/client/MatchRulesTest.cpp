@@ -1,9 +1,11 @@
 #include "HitRule.h"
 #include "RemoteMotion.h"
+#include "ReportOrder.h"
 #include "ScoreTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -92,6 +94,8 @@ struct Sent
     std::uint32_t sendTime; // sender's clock, ms since the walk began
     double extraDelay;      // on top of the 10 ms transit
     bool lost;
+    // A copy comes this long after the report (none at 0).
+    double copyDelay;
     Vector2<float> position;
     Vector2<float> velocity;
     std::uint32_t respawns;
@@ -106,6 +110,9 @@ struct MotionCase
     // Largest error allowed against the true position at the drawn time,
     // while the player walks and reports keep coming.
     float maxError;
+    // Reports without a record: placed by arrival, after the client's
+    // message order has dropped the overtaken ones and the copies.
+    bool plain = false;
 };
 
 Sent Walking(std::uint32_t sendTime)
@@ -131,17 +138,27 @@ std::vector<Drawn> Play(const MotionCase& motionCase, RemoteMotion& motion, std:
     {
         double at;
         Sent report;
+        std::uint32_t number;
     };
     std::vector<Arrival> arrivals;
     for (int index = 0; index < motionCase.reports; ++index)
     {
         const Sent report = motionCase.shape(index, static_cast<std::uint32_t>(index) * 16u);
         sent.push_back(report);
+        const std::uint32_t number = static_cast<std::uint32_t>(index) + 1u;
         if (!report.lost)
         {
-            arrivals.push_back({report.sendTime + 10.0 + report.extraDelay, report});
+            const double at = report.sendTime + 10.0 + report.extraDelay;
+            arrivals.push_back({at, report, number});
+            if (report.copyDelay > 0.0)
+            {
+                arrivals.push_back({at + report.copyDelay, report, number});
+            }
         }
     }
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
+    ReportOrder order;
     std::vector<Drawn> drawn;
     const std::uint32_t end = static_cast<std::uint32_t>(motionCase.reports) * 16u + 600u;
     for (std::uint32_t frame = 0; frame < end; frame += 16)
@@ -152,19 +169,32 @@ std::vector<Drawn> Play(const MotionCase& motionCase, RemoteMotion& motion, std:
             {
                 RemoteMotion::Report report;
                 report.position = arrival.report.position;
-                report.velocity = arrival.report.velocity;
-                report.hasSendTime = true;
-                report.sendTime = arrival.report.sendTime + kSenderAhead;
-                report.hasRespawns = true;
-                report.respawns = arrival.report.respawns;
+                if (motionCase.plain)
+                {
+                    if (!order.Take(1, arrival.number))
+                    {
+                        continue;
+                    }
+                }
+                else
+                {
+                    report.velocity = arrival.report.velocity;
+                    report.hasSendTime = true;
+                    report.sendTime = arrival.report.sendTime + kSenderAhead;
+                    report.hasRespawns = true;
+                    report.respawns = arrival.report.respawns;
+                }
                 motion.Take(report, static_cast<std::uint32_t>(arrival.at));
             }
         }
         if (motion.HasReports())
         {
             const Vector2<float> position = motion.Sample(frame);
-            drawn.push_back({frame, position, motion.DrawnSenderTime() - kSenderAhead,
-                             motion.IsCorrecting(frame)});
+            // Without a record the drawn time is the local clock's, a
+            // transit after the sender's.
+            const double senderTime = motionCase.plain ? motion.DrawnSenderTime() - 10.0
+                                                       : motion.DrawnSenderTime() - kSenderAhead;
+            drawn.push_back({frame, position, senderTime, motion.IsCorrecting(frame)});
         }
     }
     return drawn;
@@ -197,7 +227,9 @@ TEST_P(InterpolationCase, DrawsSmoothlyCloseToTheTruth)
         const Drawn& now = drawn[index];
         const Drawn& before = drawn[index - 1];
         EXPECT_GE(now.senderTime, before.senderTime) << now.frame;
-        if (!now.correcting)
+        // Without a velocity there is nothing to go on along, so nothing to
+        // bring back either: never a step back.
+        if (!now.correcting || motionCase.plain)
         {
             EXPECT_GE(now.position.x, before.position.x - 1e-3f) << "backward at " << now.frame;
         }
@@ -205,16 +237,24 @@ TEST_P(InterpolationCase, DrawsSmoothlyCloseToTheTruth)
         EXPECT_LE(now.position.x, lastReported + kSpeed * 0.1f + 0.01f) << now.frame;
         if (now.senderTime > 50.0 && now.senderTime < lastSendTime - 50.0)
         {
-            const float truth = kSpeed * static_cast<float>(now.senderTime) / 1000.0f;
+            const float truth =
+                std::min(kSpeed * static_cast<float>(now.senderTime) / 1000.0f, lastReported);
             EXPECT_NEAR(now.position.x, truth, motionCase.maxError) << now.frame;
         }
     }
     // The delay stays in its bounds; the drawn time is behind the newest.
     EXPECT_GE(motion.Delay(), RemoteMotion::kMinDelay);
     EXPECT_LE(motion.Delay(), RemoteMotion::kMaxDelay);
-    // Then it holds.
+    // Then it holds: past the last report with a velocity, at it without.
     EXPECT_EQ(drawn.back().position.x, drawn[drawn.size() - 2].position.x);
-    EXPECT_GT(drawn.back().position.x, lastReported);
+    if (motionCase.plain)
+    {
+        EXPECT_EQ(drawn.back().position.x, lastReported);
+    }
+    else
+    {
+        EXPECT_GT(drawn.back().position.x, lastReported);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,7 +294,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      sent.lost = index >= 60;
                                      return sent;
                                  },
-                                 120, 0.5f}),
+                                 120, 0.5f},
+                      // Reports without a record through a bad network:
+                      // jittered, every fifth overtaken by the next two, every
+                      // seventh copied, two lost in a row now and then; the
+                      // player stops, and says so 250 ms later.
+                      MotionCase{"WithoutARecordReorderedAndCopied",
+                                 [](int index, std::uint32_t time)
+                                 {
+                                     if (index >= 100)
+                                     {
+                                         Sent sent = Walking(99 * 16);
+                                         sent.sendTime = time;
+                                         sent.velocity = Vector2<float>();
+                                         sent.lost = index != 115;
+                                         return sent;
+                                     }
+                                     Sent sent = Walking(time);
+                                     sent.extraDelay = index % 5 == 0 ? 35.0 : (index * 37) % 23;
+                                     sent.copyDelay = index % 7 == 0 ? 20.0 : 0.0;
+                                     sent.lost = index % 11 == 3 || index % 11 == 4;
+                                     return sent;
+                                 },
+                                 120, 12.0f, true}),
     [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
 
 TEST(Interpolation, ARespawnSnapsAndAStopThatWentTooFarIsBroughtBackQuickly)

@@ -4,6 +4,7 @@
 // built to the packet alone, which ignores what rides after a report's text,
 // and it tells the test where each player says it is.
 #include "DesktopTools.h"
+#include "LossyProxy.h"
 #include "Packet.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
@@ -14,6 +15,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,6 +55,12 @@ protected:
                            packet.GetBody().entityID, kObserverID, -5000.0f, -5000.0f),
             server.Address()));
         serverPort = server.Port();
+        if (proxy != nullptr)
+        {
+            // The players only: the observer tells the test the truth.
+            ASSERT_TRUE(proxy->Start(server.Address()));
+            serverPort = proxy->Port();
+        }
         anaID = StartClient(ana, 0, "Ana");
         boID = StartClient(bo, 1920, "Bo");
     }
@@ -101,7 +110,8 @@ protected:
                 return DesktopTools::CaptureWindow(bo.Window(), seen) &&
                        (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
             },
-            kTimeout));
+            kTimeout))
+            << "Ana fired " << CountOf(ana.Out(), "Projectile initialized") << " shot(s)";
         release.join();
         ASSERT_TRUE(released);
         seen.saveToFile("match-bo-sees-ana-shots.png");
@@ -160,6 +170,10 @@ protected:
         for (RunningClient* client : {&ana, &bo})
         {
             EXPECT_EQ(client->Stop(), "");
+        }
+        if (proxy != nullptr)
+        {
+            proxy->Stop();
         }
         EXPECT_EQ(server.Stop(), "");
         // What a peer that reads the text alone saw: the usual kinds of
@@ -258,6 +272,8 @@ protected:
         return count;
     }
 
+    // Set by a test that puts the players behind a bad network.
+    std::unique_ptr<LossyProxy> proxy;
     XvfbDisplay display{3840, 1080};
     RunningServer server;
     std::uint16_t serverPort = 0;
@@ -275,4 +291,33 @@ protected:
 TEST_F(ShotsAndScoresEndToEndTest, AnaHitsBoAndBothScoreboardsSaySo)
 {
     PlayAnaHitsBo();
+}
+
+// The same match with both players behind a fifth of their datagrams lost,
+// a tenth duplicated, all late and some overtaken, each way: the shots
+// still reach Bo, the hit is taken once, and both boards agree.
+// Disabled: 3 runs in 5 pass (the match takes 8 to 15 s); in the others
+// Bo's screen never shows Ana's shots and he is never hit, although Ana
+// fired (2 shots where passing runs fire 6 to 9) and Bo hears her reports.
+// Not yet known whether the shots' reports are lost or not read.
+class ShotsAndScoresBehindLossyProxyTest : public ShotsAndScoresEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        proxy =
+            std::make_unique<LossyProxy>(LossyProxy::BothWays(LossyProxy::Profile::BadNetwork, 19));
+        ShotsAndScoresEndToEndTest::SetUp();
+    }
+};
+
+TEST_F(ShotsAndScoresBehindLossyProxyTest, DISABLED_AnaHitsBoAndBothScoreboardsSaySo)
+{
+    const auto start = std::chrono::steady_clock::now();
+    PlayAnaHitsBo();
+    const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::cout << "[ figures  ] the match behind "
+              << LossyProxy::NameOf(LossyProxy::Profile::BadNetwork) << " took " << taken.count()
+              << " ms" << std::endl;
 }
