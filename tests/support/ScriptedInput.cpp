@@ -5,7 +5,7 @@
 
 ScriptedInput::ScriptedInput()
 {
-    Platform::SetMillisecondClock([this]() { return now; });
+    Platform::SetMillisecondClock([this]() { return now.load(); });
     Platform::SetKeyStateSource([this](std::uint8_t code) { return keysDown.count(code) != 0; });
 }
 

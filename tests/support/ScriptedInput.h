@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <set>
@@ -15,7 +16,9 @@ public:
     ScriptedInput(const ScriptedInput&) = delete;
     ScriptedInput& operator=(const ScriptedInput&) = delete;
 
-    std::uint32_t now = 0;
+    // The clock is read by the client's receive thread too (its lines' flush
+    // and the reports' arrival times), while the test thread moves it.
+    std::atomic<std::uint32_t> now{0};
     std::set<std::uint8_t> keysDown;
 
     void Press(std::uint8_t code) { keysDown.insert(code); }
