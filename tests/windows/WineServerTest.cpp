@@ -3,6 +3,9 @@
 // only the Windows side does shows here: Winsock, the C runtime's text mode,
 // the known-folder lookup and the graphical entry point.
 #include "Packet.h"
+#include "RecordReader.h"
+#include "ReportExtension.h"
+#include "SessionToken.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -154,7 +158,22 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     // sender's id and the new entity in the relay, its id 0 in the welcome.
     EXPECT_EQ(Bytes(relayed),
               Bytes(MakeSentPacket(id, MessageType::Hello, "hello", 1, entity, id)));
-    EXPECT_EQ(Bytes(welcome), Bytes(MakeSentPacket(0, MessageType::Welcome, "welcome", 2, entity)));
+    // After the welcome's text rides the client's session token, drawn at
+    // random: the rest is compared byte for byte, the token read back.
+    Packet expectedWelcome = MakeSentPacket(0, MessageType::Welcome, "welcome", 2, entity);
+    std::size_t capacity = 0;
+    unsigned char* expectedRecord = ReportExtension::Region(expectedWelcome, capacity);
+    const unsigned char* record = ReportExtension::Region(welcome, capacity);
+    ASSERT_NE(expectedRecord, nullptr);
+    ASSERT_NE(record, nullptr);
+    std::memcpy(expectedRecord, record, capacity);
+    expectedWelcome.GetHeader().checksum = 0;
+    expectedWelcome.GetHeader().checksum =
+        ReferenceChecksum(expectedWelcome.Bytes(), Packet::kWireSize);
+    EXPECT_EQ(Bytes(welcome), Bytes(expectedWelcome));
+    SessionToken token;
+    EXPECT_EQ(SessionToken::ReadFrom(welcome, token), RecordReader::Result::Read);
+    EXPECT_NE(token.value, 0u);
 
     const Packet position = MakeSentPacket(id, MessageType::PlayerPosition, kPositionText.c_str(),
                                            2, entity, id, 12.5f, -3.25f);
