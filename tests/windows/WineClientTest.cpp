@@ -205,7 +205,12 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
 
 // Wine has no Arial: the texts are drawn with the font beside the program,
 // found through the program's path although it runs in another folder.
-TEST_F(WineClientTest, TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
+// Off for now: in about one run of three here, wine fails to give the menu's
+// window an OpenGL context ("Invalid window handle"), and SFML then writes a
+// failure line for every texture of every frame, gigabytes a minute, or no
+// capture of the window succeeds. Run it by hand with
+// --gtest_also_run_disabled_tests.
+TEST_F(WineClientTest, DISABLED_TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
 {
     ASSERT_NE(std::filesystem::current_path(),
               std::filesystem::path(ZENTROFA_WINDOWS_CLIENT_PATH).parent_path());
@@ -227,7 +232,7 @@ TEST_F(WineClientTest, TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
     const bool drawn = WaitUntil(
         [&]
         {
-            if (!DesktopTools::CaptureWindow(menu.window, image))
+            if (!PutInPlace(menu) || !DesktopTools::CaptureWindow(menu.window, image))
             {
                 return false;
             }
