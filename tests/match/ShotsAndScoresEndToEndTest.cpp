@@ -5,6 +5,7 @@
 // and it tells the test where each player says it is.
 #include "DesktopTools.h"
 #include "LossyProxy.h"
+#include "MatchView.h"
 #include "Packet.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
@@ -30,12 +31,6 @@ constexpr std::chrono::milliseconds kBurst(300);
 constexpr std::uint64_t kObserverID = 1; // below any client's random id
 // Others' shots, on the victim's screen.
 const sf::Color kRemoteShot(255, 200, 0, 255);
-
-sf::Vector2f WorldToWindowPixel(const Vector2<float>& world, const Vector2<float>& viewCenter)
-{
-    return sf::Vector2f((world.x - (viewCenter.x - 400.0f)) * 1920.0f / 800.0f,
-                        (world.y - (viewCenter.y - 300.0f)) * 1080.0f / 600.0f);
-}
 
 class ShotsAndScoresEndToEndTest : public ::testing::Test
 {

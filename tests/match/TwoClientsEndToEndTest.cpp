@@ -3,6 +3,7 @@
 // greets the server as well and hears every report, so the test knows where
 // each player says it is.
 #include "DesktopTools.h"
+#include "MatchView.h"
 #include "Packet.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
@@ -18,14 +19,6 @@ namespace
 {
 constexpr int kTimeout = 20000;
 constexpr std::uint64_t kObserverID = 1; // below any client's random id
-
-// The view is 800 by 600 world units on a 1920 by 1080 window, centred on
-// the player, who stands on the spawn point (100, 100) while it does not move.
-sf::Vector2f WorldToWindowPixel(const Vector2<float>& world, const Vector2<float>& viewCenter)
-{
-    return sf::Vector2f((world.x - (viewCenter.x - 400.0f)) * 1920.0f / 800.0f,
-                        (world.y - (viewCenter.y - 300.0f)) * 1080.0f / 600.0f);
-}
 
 class TwoClientsEndToEndTest : public ::testing::Test
 {
