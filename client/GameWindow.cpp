@@ -6,6 +6,7 @@
 #include "ZeroedAllocation.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
 
 namespace
 {
@@ -32,6 +33,13 @@ void CreateGameWindow(sf::RenderWindow** target)
     {
         (*target)->setFramerateLimit(60);
     }
+}
+
+bool CanDrawIn(sf::RenderWindow& window)
+{
+    // The largest texture is asked of the window's context once and kept: a
+    // context that answers nothing leaves it at 0, and no text can be drawn.
+    return window.setActive(true) && sf::Texture::getMaximumSize() > 0;
 }
 
 void OpenConsole(sf::RenderWindow**)

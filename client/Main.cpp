@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "ConnectionMenuFlow.h"
 #include "GameWindow.h"
+#include "LogsManager.h"
 #include "Managers/GameManager.h"
 #include "MiscUtils.h"
 #include "Platform/PlatformArguments.h"
@@ -17,6 +18,17 @@
 
 namespace
 {
+// Started from the desktop, the program has no console to say this in: the
+// line goes to the client's log too, where the player can find it.
+int RefuseWindowWithoutContext(const std::string& program)
+{
+    const std::string line = program + ": the window got no OpenGL context; nothing can be drawn.";
+    LogsManager("Thread_0.logs", "ThreadsLogs").Write(line + " \n", true);
+    Platform::UseParentConsole();
+    std::cerr << line << std::endl;
+    return 1;
+}
+
 int ArenaClientMain(int count, const char* const* arguments)
 {
     ProgramSettings settings = ArenaClientSettings();
@@ -41,6 +53,11 @@ int ArenaClientMain(int count, const char* const* arguments)
 
     CreateGameWindow(GetGameWindow());
     OpenConsole(GetGameWindow());
+    // Run blind, the game would write a failure line for every frame.
+    if (*GetGameWindow() != nullptr && !CanDrawIn(**GetGameWindow()))
+    {
+        return RefuseWindowWithoutContext(program);
+    }
     if (settings.showMenu)
     {
         sf::RenderWindow* window = *GetGameWindow();

@@ -63,3 +63,12 @@ std::string ReadWholeFile(const std::string& path)
     content << file.rdbuf();
     return content.str();
 }
+
+std::string ReadFileStart(const std::string& path, std::size_t limit)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string start(limit, '\0');
+    file.read(&start[0], static_cast<std::streamsize>(limit));
+    start.resize(static_cast<std::size_t>(file.gcount()));
+    return start;
+}

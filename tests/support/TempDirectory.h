@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // A fresh folder below the system's temporary folder, removed with everything
@@ -36,3 +37,7 @@ private:
 
 // Whole content of a file, or an empty string when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+// At most the first `limit` bytes of a file, or an empty string when it
+// cannot be read: for what a program that may write without end has written.
+std::string ReadFileStart(const std::string& path, std::size_t limit);

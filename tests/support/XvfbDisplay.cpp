@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
-XvfbDisplay::XvfbDisplay(int width, int height) : width(width), height(height)
+XvfbDisplay::XvfbDisplay(int width, int height, bool withGlx) : width(width), height(height)
 {
     if (const char* current = std::getenv("DISPLAY"))
     {
@@ -24,6 +25,13 @@ XvfbDisplay::XvfbDisplay(int width, int height) : width(width), height(height)
     }
     const std::string fd = std::to_string(pipeEnds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<const char*> arguments{"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0",
+                                       screen.c_str(), "-nolisten", "tcp",     "-noreset"};
+    if (!withGlx)
+    {
+        arguments.insert(arguments.end(), {"-extension", "GLX"});
+    }
+    arguments.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0)
     {
@@ -32,8 +40,7 @@ XvfbDisplay::XvfbDisplay(int width, int height) : width(width), height(height)
         dup2(devNull, 0);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        execvp("Xvfb", const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
     close(pipeEnds[1]);

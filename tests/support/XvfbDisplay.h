@@ -4,11 +4,12 @@
 
 // A private X server for tests that need a window. It picks a free display,
 // points DISPLAY at it for the life of the object, and is stopped by its pid.
-// Its one screen is `width` by `height` pixels, 24 bits deep.
+// Its one screen is `width` by `height` pixels, 24 bits deep. Without GLX, no
+// program can get an OpenGL context for a window there.
 class XvfbDisplay
 {
 public:
-    explicit XvfbDisplay(int width = 1920, int height = 1080);
+    explicit XvfbDisplay(int width = 1920, int height = 1080, bool withGlx = true);
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;

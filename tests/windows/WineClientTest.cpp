@@ -10,6 +10,7 @@
 #include "TestProcess.h"
 #include "TextSearch.h"
 #include "WineSession.h"
+#include "XvfbDisplay.h"
 
 #include <SFML/Graphics/Image.hpp>
 
@@ -17,8 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +35,10 @@ constexpr int kTimeout = 30000;
 const std::string kTitle = "Zentrofa";
 const std::string kWelcomedLine = "NetworkingComponentServer(): Connected to the server. ";
 const std::string kPositionText = "Player position update";
+const std::string kNoContextLine =
+    "ArenaClient: the window got no OpenGL context; nothing can be drawn.";
+// More than a start's worth of lines on the error stream.
+constexpr std::size_t kReadLimit = 1 << 20;
 // The 800 by 600 view on the 1920 by 1080 window follows the local player,
 // so the window's centre is where it stands.
 constexpr double kCenterX = 960.0;
@@ -104,14 +111,22 @@ protected:
                                      Path(program.name, ".out"), Path(program.name, ".err"));
     }
 
+    // What the program wrote on its error stream, up to a bound: a client that
+    // failed on every frame could write gigabytes.
+    std::string Errors(const Program& program) const
+    {
+        return ReadFileStart(Path(program.name, ".err"), kReadLimit);
+    }
+
     // The program's window: the one titled like the game's that was not
-    // there before it started, once it is shown.
-    void FindNewWindow(Program& program, const std::vector<sf::WindowHandle>& before)
+    // there before it started, once it is shown. False when the program
+    // ended first, or when the window did not come.
+    static bool FindNewWindow(Program& program, const std::vector<sf::WindowHandle>& before)
     {
         // Wine centres the window on the screen, and the screen cuts its
         // bottom off, which no capture allows: each window goes to its own
         // place, side by side, so that each capture shows its own window only.
-        ASSERT_TRUE(WaitUntil(
+        WaitUntil(
             [&]
             {
                 for (sf::WindowHandle window : DesktopTools::FindWindows(kTitle))
@@ -122,12 +137,45 @@ protected:
                         program.window = window;
                     }
                 }
-                return program.window != 0;
+                return program.window != 0 || !program.process.IsRunning();
             },
-            kStartTimeout))
-            << program.name << ": " << ReadWholeFile(Path(program.name, ".err"));
+            kStartTimeout);
         // Wine may place it again once shown: moved until it stays.
-        ASSERT_TRUE(WaitUntil([&] { return PutInPlace(program); }, kTimeout));
+        return program.window != 0 &&
+               WaitUntil([&] { return PutInPlace(program) || !program.process.IsRunning(); },
+                         kTimeout) &&
+               program.process.IsRunning();
+    }
+
+    // Starts a Windows program with a window, and waits until its window is
+    // in place and `ready` holds (what shows the program past its start).
+    // Wine, at times, gives a new window no OpenGL context; the client then
+    // says so and ends. That is wine's doing, not the program's: it is
+    // started once more.
+    void StartWindowed(Program& program, const std::vector<std::string>& options,
+                       const std::function<bool()>& ready)
+    {
+        for (int attempt = 1;; ++attempt)
+        {
+            program.window = 0;
+            const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
+            ASSERT_TRUE(StartExe(program, ZENTROFA_WINDOWS_CLIENT_PATH, options));
+            if (FindNewWindow(program, before) &&
+                WaitUntil([&] { return !program.process.IsRunning() || ready(); },
+                          kStartTimeout) &&
+                program.process.IsRunning())
+            {
+                return;
+            }
+            const int exitCode = program.process.Stop();
+            const std::string errors = Errors(program);
+            ASSERT_TRUE(attempt == 1 && exitCode == 1 &&
+                        errors.find(kNoContextLine) != std::string::npos)
+                << program.name << (program.window == 0 ? ": no window" : ": not ready")
+                << ", exit " << exitCode << ": " << errors;
+            std::cout << "[   NOTE   ] wine gave the window of " << program.name
+                      << " no OpenGL context: started once more" << std::endl;
+        }
     }
 
     // Wine may move its window back where it placed it (centred, cut off by
@@ -190,12 +238,12 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
     EXPECT_EQ(usage.rfind("Usage: ArenaClient [options]\r\n", 0), 0u) << usage;
     EXPECT_NE(usage.find("  --menu "), std::string::npos) << usage;
     EXPECT_EQ(BareLineFeeds(usage), 0);
-    EXPECT_EQ(ReadWholeFile(Path(help.name, ".err")), "");
+    EXPECT_EQ(Errors(help), "");
 
     Program wrong{"client-wrong"};
     ASSERT_TRUE(StartExe(wrong, ZENTROFA_WINDOWS_CLIENT_PATH, {"--colour", "blue"}));
     EXPECT_EQ(wrong.process.WaitForExit(kStartTimeout), 2);
-    const std::string complaint = ReadWholeFile(Path(wrong.name, ".err"));
+    const std::string complaint = Errors(wrong);
     EXPECT_EQ(complaint.rfind("ArenaClient: ", 0), 0u) << complaint;
     EXPECT_NE(complaint.find("--colour"), std::string::npos) << complaint;
     EXPECT_EQ(CountOf(complaint, "\r\n"), 1) << complaint;
@@ -205,63 +253,69 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
 
 // Wine has no Arial: the texts are drawn with the font beside the program,
 // found through the program's path although it runs in another folder.
-// Off for now: in about one run of three here, wine fails to give the menu's
-// window an OpenGL context ("Invalid window handle"), and SFML then writes a
-// failure line for every texture of every frame, gigabytes a minute, or no
-// capture of the window succeeds. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(WineClientTest, DISABLED_TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
+TEST_F(WineClientTest, TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
 {
     ASSERT_NE(std::filesystem::current_path(),
               std::filesystem::path(ZENTROFA_WINDOWS_CLIENT_PATH).parent_path());
-    Program menu{"client-menu"};
-    const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-    ASSERT_TRUE(StartExe(menu, ZENTROFA_WINDOWS_CLIENT_PATH,
-                         {"--menu", "--name", "Zoe", "--server", "127.0.0.1:15999"}));
-    FindNewWindow(menu, before);
-    if (HasFatalFailure())
-    {
-        return;
-    }
-
     // Captions white on black left of the boxes; the filled-in name black in
     // its white box.
+    Program menu{"client-menu"};
     sf::Image image;
     int captionPixels = 0;
     int typedPixels = 0;
-    const bool drawn = WaitUntil(
-        [&]
+    const auto drawn = [&]
+    {
+        if (!PutInPlace(menu) || !DesktopTools::CaptureWindow(menu.window, image))
         {
-            if (!PutInPlace(menu) || !DesktopTools::CaptureWindow(menu.window, image))
+            return false;
+        }
+        captionPixels = 0;
+        typedPixels = 0;
+        for (unsigned int y = 100; y < 130; ++y)
+        {
+            for (unsigned int x = 100; x < 200; ++x)
             {
-                return false;
+                captionPixels += image.getPixel(x, y) == sf::Color::White ? 1 : 0;
             }
-            captionPixels = 0;
-            typedPixels = 0;
-            for (unsigned int y = 100; y < 130; ++y)
+            for (unsigned int x = 200; x < 400; ++x)
             {
-                for (unsigned int x = 100; x < 200; ++x)
-                {
-                    captionPixels += image.getPixel(x, y) == sf::Color::White ? 1 : 0;
-                }
-                for (unsigned int x = 200; x < 400; ++x)
-                {
-                    typedPixels += image.getPixel(x, y) == sf::Color::Black ? 1 : 0;
-                }
+                typedPixels += image.getPixel(x, y) == sf::Color::Black ? 1 : 0;
             }
-            return captionPixels > 20 && typedPixels > 20 &&
-                   image.getPixel(395, 125) == sf::Color::White;
-        },
-        kTimeout);
-    SaveScreenshot(image, "menu-with-fallback-font");
-    EXPECT_TRUE(drawn) << captionPixels << " caption pixels, " << typedPixels << " typed pixels";
-    EXPECT_EQ(ReadWholeFile(Path(menu.name, ".err")).find("Erreur de chargement de la police!"),
-              std::string::npos);
+        }
+        return captionPixels > 20 && typedPixels > 20 &&
+               image.getPixel(395, 125) == sf::Color::White;
+    };
+    StartWindowed(menu, {"--menu", "--name", "Zoe", "--server", "127.0.0.1:15999"}, drawn);
+    if (image.getSize().x > 0)
+    {
+        SaveScreenshot(image, "menu-with-fallback-font");
+    }
+    ASSERT_FALSE(HasFatalFailure())
+        << captionPixels << " caption pixels, " << typedPixels << " typed pixels";
+    EXPECT_EQ(Errors(menu).find("Erreur de chargement de la police!"), std::string::npos);
 
     // Escape leaves without playing.
     ASSERT_TRUE(DesktopTools::Focus(menu.window));
     ASSERT_TRUE(DesktopTools::Key("Escape"));
     EXPECT_EQ(menu.process.WaitForExit(kTimeout), 0);
+}
+
+// A window that gets no OpenGL context (here: an X server without GLX) cannot
+// show anything: the client says so in one line, on its error stream and in
+// its log, and ends, rather than failing on every frame without end.
+TEST_F(WineClientTest, AWindowWithoutOpenGLEndsTheClientWithOneLine)
+{
+    const XvfbDisplay withoutGlx(1920, 1080, false);
+    ASSERT_TRUE(withoutGlx.IsReady());
+    const int logBefore = CountOf(ReadWholeFile(ClientLogPath()), kNoContextLine);
+    Program blind{"client-without-opengl"};
+    ASSERT_TRUE(StartExe(blind, ZENTROFA_WINDOWS_CLIENT_PATH, {"--menu"}));
+    EXPECT_EQ(blind.process.WaitForExit(kStartTimeout), 1);
+    const std::string errors = Errors(blind);
+    EXPECT_EQ(CountOf(errors, kNoContextLine), 1) << errors;
+    // What the windowing library says of the failure before, a few lines.
+    EXPECT_LT(errors.size(), 4096u) << errors.substr(0, 4096);
+    EXPECT_EQ(CountOf(ReadWholeFile(ClientLogPath()), kNoContextLine + " \r\n"), logBefore + 1);
 }
 
 // A Windows player and a Linux player in one match through the Linux Server:
@@ -276,30 +330,21 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     const int logBefore = CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine);
 
     Program windows{"mixed-windows"};
-    std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-    ASSERT_TRUE(StartExe(windows, ZENTROFA_WINDOWS_CLIENT_PATH, {"--server", address}));
-    FindNewWindow(windows, before);
+    StartWindowed(windows, {"--server", address},
+                  [&] { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > logBefore; });
     if (HasFatalFailure())
     {
         return;
     }
-    ASSERT_TRUE(WaitUntil(
-        [&] { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > logBefore; },
-        kStartTimeout))
-        << ReadWholeFile(Path(windows.name, ".err"));
 
     TempDirectory linuxData;
     Program linux{"mixed-linux"};
     linux.left = 1920;
-    before = DesktopTools::FindWindows(kTitle);
+    const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
     ASSERT_TRUE(linux.process.Start(ARENA_CLIENT_PATH, {"--server", address},
                                     {{"XDG_DATA_HOME", linuxData.Path()}}, Path(linux.name, ".out"),
                                     Path(linux.name, ".err")));
-    FindNewWindow(linux, before);
-    if (HasFatalFailure())
-    {
-        return;
-    }
+    ASSERT_TRUE(FindNewWindow(linux, before)) << Errors(linux);
     const std::string linuxLog =
         linuxData.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
     ASSERT_TRUE(WaitUntilFileContains(linuxLog, kWelcomedLine + "\n", kTimeout));
@@ -352,20 +397,19 @@ TEST_F(WineClientTest, PlaysThroughServerExe)
     ASSERT_TRUE(WaitUntilFileContains(Path(server.name, ".out"),
                                       "Successfully bound on port: " + std::to_string(port),
                                       kStartTimeout))
-        << ReadWholeFile(Path(server.name, ".err"));
+        << Errors(server);
 
     Program client{"exe-client"};
-    const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-    ASSERT_TRUE(StartExe(client, ZENTROFA_WINDOWS_CLIENT_PATH,
-                         {"--server", "127.0.0.1:" + std::to_string(port)}));
-    FindNewWindow(client, before);
+    StartWindowed(client, {"--server", "127.0.0.1:" + std::to_string(port)},
+                  [&]
+                  {
+                      return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) >
+                             welcomesBefore;
+                  });
     if (HasFatalFailure())
     {
         return;
     }
-    ASSERT_TRUE(WaitUntil(
-        [&] { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > welcomesBefore; },
-        kStartTimeout));
     ASSERT_TRUE(DesktopTools::Focus(client.window));
     ASSERT_TRUE(DesktopTools::KeyDown("d"));
     EXPECT_TRUE(WaitUntil(
