@@ -25,8 +25,8 @@ XvfbDisplay::XvfbDisplay(int width, int height, bool withGlx) : width(width), he
     }
     const std::string fd = std::to_string(pipeEnds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<const char*> arguments{"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0",
-                                       screen.c_str(), "-nolisten", "tcp",     "-noreset"};
+    std::vector<const char*> arguments{"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                                       screen.c_str(), "-nolisten",  "tcp",      "-noreset"};
     if (!withGlx)
     {
         arguments.insert(arguments.end(), {"-extension", "GLX"});

@@ -161,8 +161,7 @@ protected:
             const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
             ASSERT_TRUE(StartExe(program, ZENTROFA_WINDOWS_CLIENT_PATH, options));
             if (FindNewWindow(program, before) &&
-                WaitUntil([&] { return !program.process.IsRunning() || ready(); },
-                          kStartTimeout) &&
+                WaitUntil([&] { return !program.process.IsRunning() || ready(); }, kStartTimeout) &&
                 program.process.IsRunning())
             {
                 return;
@@ -331,7 +330,8 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
 
     Program windows{"mixed-windows"};
     StartWindowed(windows, {"--server", address},
-                  [&] { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > logBefore; });
+                  [&]
+                  { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > logBefore; });
     if (HasFatalFailure())
     {
         return;
@@ -400,12 +400,9 @@ TEST_F(WineClientTest, PlaysThroughServerExe)
         << Errors(server);
 
     Program client{"exe-client"};
-    StartWindowed(client, {"--server", "127.0.0.1:" + std::to_string(port)},
-                  [&]
-                  {
-                      return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) >
-                             welcomesBefore;
-                  });
+    StartWindowed(
+        client, {"--server", "127.0.0.1:" + std::to_string(port)},
+        [&] { return CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine) > welcomesBefore; });
     if (HasFatalFailure())
     {
         return;
