@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -306,15 +307,27 @@ TEST_F(WineClientTest, AWindowWithoutOpenGLEndsTheClientWithOneLine)
 {
     const XvfbDisplay withoutGlx(1920, 1080, false);
     ASSERT_TRUE(withoutGlx.IsReady());
-    const int logBefore = CountOf(ReadWholeFile(ClientLogPath()), kNoContextLine);
+    const std::string logged = kNoContextLine + " \r\n";
+    const int logBefore = CountOf(ReadWholeFile(ClientLogPath()), logged);
     Program blind{"client-without-opengl"};
     ASSERT_TRUE(StartExe(blind, ZENTROFA_WINDOWS_CLIENT_PATH, {"--menu"}));
-    EXPECT_EQ(blind.process.WaitForExit(kStartTimeout), 1);
+    // A client that fails on every frame instead is stopped once it has
+    // written more than a start's worth.
+    const std::string errorsPath = Path(blind.name, ".err");
+    WaitUntil(
+        [&]
+        {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(errorsPath, error);
+            return !blind.process.IsRunning() || (!error && size > kReadLimit);
+        },
+        kStartTimeout);
+    EXPECT_EQ(blind.process.Stop(), 1);
     const std::string errors = Errors(blind);
-    EXPECT_EQ(CountOf(errors, kNoContextLine), 1) << errors;
+    EXPECT_EQ(CountOf(errors, kNoContextLine), 1) << errors.substr(0, 4096);
     // What the windowing library says of the failure before, a few lines.
     EXPECT_LT(errors.size(), 4096u) << errors.substr(0, 4096);
-    EXPECT_EQ(CountOf(ReadWholeFile(ClientLogPath()), kNoContextLine + " \r\n"), logBefore + 1);
+    EXPECT_EQ(CountOf(ReadWholeFile(ClientLogPath()), logged), logBefore + 1);
 }
 
 // A Windows player and a Linux player in one match through the Linux Server:
