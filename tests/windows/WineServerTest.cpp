@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -142,6 +143,15 @@ std::unique_ptr<std::string> WineServerTest::savedDisplay;
 
 TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
 {
+    // The prefix, and so the log, lasts the whole run: what this server
+    // writes begins where the log ends now.
+    const std::string logPath = LogPath();
+    const std::size_t logStart = ReadWholeFile(logPath).size();
+    const auto logged = [&]
+    {
+        const std::string log = ReadWholeFile(logPath);
+        return log.substr(std::min(logStart, log.size()));
+    };
     TestProcess server;
     ASSERT_TRUE(StartServer(server, "server"));
     const Platform::SocketAddress target = LoopbackAddress(15000);
@@ -212,11 +222,9 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     }
     EXPECT_TRUE(welcomed) << ReadWholeFile(OutPath("server"));
 
-    const std::string logPath = LogPath();
     ASSERT_TRUE(WaitUntil(
-        [&] { return CountOf(ReadWholeFile(logPath), WithWindowsLineEnds(kLogReceivedLine)) >= 5; },
-        kTimeout));
-    const std::string log = ReadWholeFile(logPath);
+        [&] { return CountOf(logged(), WithWindowsLineEnds(kLogReceivedLine)) >= 5; }, kTimeout));
+    const std::string log = logged();
     EXPECT_EQ(log.rfind(WithWindowsLineEnds(Banner(0)), 0), 0u) << log;
     for (const std::string& piece :
          {kLogReceivedLine + Dump(hello) + "NetworkingComponentServer(): Client connected. \n",
