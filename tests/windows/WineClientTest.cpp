@@ -167,11 +167,17 @@ protected:
             {
                 return;
             }
+            sf::IntRect rect;
+            const bool known = DesktopTools::GetWindowRect(program.window, rect);
             const int exitCode = program.process.Stop();
             const std::string errors = Errors(program);
             ASSERT_TRUE(attempt == 1 && exitCode == 1 &&
                         errors.find(kNoContextLine) != std::string::npos)
                 << program.name << (program.window == 0 ? ": no window" : ": not ready")
+                << (known ? ", window at " + std::to_string(rect.left) + "," +
+                                std::to_string(rect.top) + ", " + std::to_string(rect.width) +
+                                " by " + std::to_string(rect.height)
+                          : std::string(", window gone"))
                 << ", exit " << exitCode << ": " << errors;
             std::cout << "[   NOTE   ] wine gave the window of " << program.name
                       << " no OpenGL context: started once more" << std::endl;
