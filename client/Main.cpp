@@ -9,12 +9,15 @@
 #include "Platform/PlatformArguments.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformConsole.h"
+#include "Platform/PlatformDisplay.h"
 #include "ProgramSettings.h"
 #include "ServerConnection.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -23,7 +26,14 @@ namespace
 int RefuseWindowWithoutContext(const std::string& program)
 {
     const std::string line = program + ": the window got no OpenGL context; nothing can be drawn.";
-    LogsManager("Thread_0.logs", "ThreadsLogs").Write(line + " \n", true);
+    LogsManager logs("Thread_0.logs", "ThreadsLogs");
+    // Made first when missing: the error stream carries this line alone.
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::u8path(logs.GetDirectoryPath()), error))
+    {
+        logs.CreateDir();
+    }
+    logs.Write(line + " \n", true);
     Platform::UseParentConsole();
     std::cerr << line << std::endl;
     return 1;
@@ -51,6 +61,10 @@ int ArenaClientMain(int count, const char* const* arguments)
         return 2;
     }
 
+    if (Platform::CanOpenWindow() && !Platform::CanHaveOpenGL())
+    {
+        return RefuseWindowWithoutContext(program);
+    }
     CreateGameWindow(GetGameWindow());
     OpenConsole(GetGameWindow());
     // Run blind, the game would write a failure line for every frame.

@@ -1,5 +1,6 @@
 #include "TempDirectory.h"
 #include "TestProcess.h"
+#include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,28 @@ TEST(ArenaClientProgramTest, WithoutADisplayItSaysSoAndExitsWithAnError)
     EXPECT_EQ(ReadWholeFile(err), "Failed to assign pointer.\n"
                                   "ArenaClient: the game cannot start without its window.\n");
     EXPECT_EQ(ReadWholeFile(out), "");
+}
+
+// An X server without GLX: the window could have no OpenGL context, and the
+// windowing library would crash making one. One line says so, on the error
+// stream and in the log, and the client ends.
+TEST(ArenaClientProgramTest, WithoutOpenGLItSaysSoInOneLineAndExitsWithAnError)
+{
+    const XvfbDisplay withoutGlx(1920, 1080, false);
+    ASSERT_TRUE(withoutGlx.IsReady());
+    TempDirectory folder;
+    TestProcess client;
+    const std::string out = folder.Path() + "/stdout.txt";
+    const std::string err = folder.Path() + "/stderr.txt";
+    ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, {"--menu"},
+                             {{"DISPLAY", withoutGlx.Name()}, {"XDG_DATA_HOME", folder.Path()}},
+                             out, err));
+    EXPECT_EQ(client.WaitForExit(10000), 1);
+    const std::string line = "ArenaClient: the window got no OpenGL context; nothing can be drawn.";
+    EXPECT_EQ(ReadWholeFile(err), line + "\n");
+    const std::string log =
+        ReadWholeFile(folder.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs");
+    EXPECT_EQ(log, line + " \n");
 }
 
 namespace

@@ -9,3 +9,12 @@ bool Platform::CanOpenWindow()
 {
     return PosixXDisplay() != nullptr;
 }
+
+bool Platform::CanHaveOpenGL()
+{
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    Display* const display = PosixXDisplay();
+    return display != nullptr && XQueryExtension(display, "GLX", &opcode, &event, &error) != 0;
+}

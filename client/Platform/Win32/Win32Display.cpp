@@ -5,3 +5,8 @@ bool Platform::CanOpenWindow()
 {
     return true;
 }
+
+bool Platform::CanHaveOpenGL()
+{
+    return true;
+}
