@@ -398,7 +398,8 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     EXPECT_NE(log.find(kPositionText), std::string::npos);
     EXPECT_EQ(BareLineFeeds(log), 0);
 
-    EXPECT_NE(linux.process.Stop(), -1);
+    // An ASan build checks its memory on the way out, slowly on a busy machine.
+    EXPECT_NE(linux.process.Stop(kTimeout), -1);
     EXPECT_EQ(server.Stop(), "");
 }
 
