@@ -223,7 +223,8 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     EXPECT_TRUE(welcomed) << ReadWholeFile(OutPath("server"));
 
     ASSERT_TRUE(WaitUntil(
-        [&] { return CountOf(logged(), WithWindowsLineEnds(kLogReceivedLine)) >= 5; }, kTimeout));
+        [&] { return CountOf(logged(), WithWindowsLineEnds(kLogReceivedLine)) >= 5; }, kTimeout))
+        << logged();
     const std::string log = logged();
     EXPECT_EQ(log.rfind(WithWindowsLineEnds(Banner(0)), 0), 0u) << log;
     for (const std::string& piece :

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace
 {
@@ -25,10 +27,24 @@ public:
         folderPath = folder->Path();
         wine = FindOnPath("wine");
         wineserver = FindOnPath("wineserver");
-        // Made once, before any test, so that no program's first start
-        // carries wine's lines about making it.
-        if (!wine.empty())
+        // One wine server for the whole run, kept up (persistent) until the
+        // end, and the prefix made once before any test, so that no program's
+        // first start carries wine's lines about making it. Wine's desktop
+        // process comes with the first program and lives as long as the
+        // server; when a headless program (Server.exe, no DISPLAY) is that
+        // first one, the desktop has no display driver, and every window
+        // made while it lives gets no X window and no OpenGL context. Made
+        // here by wineboot, with the display, it is the X desktop throughout.
+        if (!wine.empty() && !wineserver.empty())
         {
+            std::error_code error;
+            std::filesystem::create_directories(folderPath + "/prefix", error);
+            TestProcess serving;
+            if (serving.Start(wineserver, {"-p"}, WineSession::Environment(),
+                              folderPath + "/wineserver-p.out", folderPath + "/wineserver-p.err"))
+            {
+                EXPECT_EQ(serving.WaitForExit(kTimeout), 0);
+            }
             TestProcess making;
             if (making.Start(wine, {"wineboot", "--init"}, WineSession::Environment(),
                              folderPath + "/wineboot.out", folderPath + "/wineboot.err"))
@@ -42,6 +58,14 @@ public:
     {
         if (!wineserver.empty())
         {
+            // The tests have stopped their programs; the server stays until
+            // told, with wine's own processes (the desktop, the services).
+            TestProcess stopping;
+            if (stopping.Start(wineserver, {"-k"}, WineSession::Environment(),
+                               folderPath + "/wineserver-k.out", folderPath + "/wineserver-k.err"))
+            {
+                stopping.WaitForExit(kTimeout);
+            }
             TestProcess waiting;
             if (waiting.Start(wineserver, {"-w"}, WineSession::Environment(),
                               folderPath + "/wineserver.out", folderPath + "/wineserver.err"))
