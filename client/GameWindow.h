@@ -13,9 +13,9 @@ sf::RenderWindow** GetGameWindow();
 void CreateGameWindow(sf::RenderWindow** target);
 
 // Whether the window got an OpenGL context to draw with. A driver may refuse
-// one (wine, at times, or without GLX): the window still opens, but nothing
-// can be drawn, and every text of every frame fails with a line on the error
-// stream. Says nothing when there is a context.
+// one (wine on a display without GLX, or on a desktop without a display): the
+// window still opens, but nothing can be drawn, and every text of every frame
+// fails with a line on the error stream. Says nothing when there is a context.
 bool CanDrawIn(sf::RenderWindow& window);
 
 // Gives the process a console for its standard output and input.
