@@ -48,6 +48,7 @@ void Match::Reset()
     hitsTaken.clear();
     nextSlice = 0;
     reportsSinceFrame = 0;
+    frameReportAsked = false;
     reportedMoving = false;
     hasStopped = false;
     spawnedShots.clear();
@@ -119,7 +120,14 @@ void Match::FillReport(Packet& packet, std::uint32_t now)
     }
     nextSlice += record.hitSlice.size();
     record.WriteTo(packet);
-    ++reportsSinceFrame;
+    if (frameReportAsked)
+    {
+        frameReportAsked = false;
+    }
+    else
+    {
+        ++reportsSinceFrame;
+    }
     ++reportsSinceHit;
 }
 
@@ -135,9 +143,11 @@ bool Match::WantsFrameReport(std::uint32_t now)
     const bool stopped = reportedMoving && player != nullptr && player->GetVelocity() == 0.0f;
     // The newest shot has been sent least often.
     const bool owesShots = !recentShots.empty() && recentShots.back().timesSent < kRepeatReports;
-    return (hasFired && now - lastShot <= kRepeatTime) || owesShots ||
-           (hasBeenHit && (now - lastHit <= kRepeatTime || reportsSinceHit < kRepeatReports)) ||
-           (hasStopped && !reportedMoving && now - stoppedAt <= kStopRepeatTime) || stopped;
+    frameReportAsked =
+        (hasFired && now - lastShot <= kRepeatTime) || owesShots ||
+        (hasBeenHit && (now - lastHit <= kRepeatTime || reportsSinceHit < kRepeatReports)) ||
+        (hasStopped && !reportedMoving && now - stoppedAt <= kStopRepeatTime) || stopped;
+    return frameReportAsked;
 }
 
 bool Match::IsInvulnerable(std::uint32_t now) const

@@ -54,8 +54,9 @@ public:
     // Writes the record into a position report of the local player.
     void FillReport(Packet& packet, std::uint32_t now);
     // Whether the local player should report this frame although it did not
-    // move: it fires, was hit or has just stopped, and nothing was sent since
-    // the last frame.
+    // move: it fires, was hit or has just stopped, and no move was reported
+    // since the last frame. Once per frame; when true, the caller reports at
+    // once.
     bool WantsFrameReport(std::uint32_t now);
     // A remote shot touched the local player. False while it cannot be hit.
     bool TakeHit(std::uint64_t shooter, std::uint32_t now);
@@ -103,7 +104,10 @@ private:
     // so the rotating slices stay in step.
     std::vector<HitCount> hitsTaken;
     std::size_t nextSlice = 0;
+    // Reports sent since the last frame, moves alone: the report a frame
+    // asked for (frameReportAsked) is no reason to skip the next frame's.
     std::uint32_t reportsSinceFrame = 0;
+    bool frameReportAsked = false;
     bool reportedMoving = false;
     bool hasStopped = false;
     std::uint32_t stoppedAt = 0;

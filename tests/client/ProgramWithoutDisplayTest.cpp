@@ -61,8 +61,9 @@ TEST_P(ArenaClientCommandLineTest, IsAnsweredBeforeAnyWindowOpens)
     EXPECT_EQ(ReadWholeFile(err), commandLineCase.err);
     if (commandLineCase.exitCode == 0)
     {
-        for (const char* expected : {"Usage: ArenaClient", "--server HOST[:PORT]", "--name NAME",
-                                     "--menu", "--quiet", "127.0.0.1:15000", "--help"})
+        for (const char* expected :
+             {"Usage: ArenaClient", "--server HOST[:PORT]", "--name NAME", "--menu", "--quiet",
+              "--shot-lines", "127.0.0.1:15000", "--help"})
         {
             EXPECT_NE(ReadWholeFile(out).find(expected), std::string::npos) << expected;
         }
