@@ -145,7 +145,7 @@ protected:
 
         // Every shot Ana fired reached Bo, once: her shots are numbered from
         // 1, her own print their line, the ones Bo saw print nothing there.
-        const std::size_t fired = CountOf(ana.Out(), kFired);
+        fired = CountOf(ana.Out(), kFired);
         EXPECT_GT(fired, 0u);
         EXPECT_EQ(CountOf(bo.Out(), kFired), 0u);
         const std::string ofAna = " of player " + std::to_string(anaID) + ".\n";
@@ -354,6 +354,8 @@ protected:
     // behind a bad network, Ana may fire one shot, which hits Bo a frame
     // after it appears: a capture can miss it, the lines cannot.
     bool watchScreen = true;
+    // Ana's shots, each of which reached Bo.
+    std::size_t fired = 0;
     XvfbDisplay display{3840, 1080};
     RunningServer server;
     std::uint16_t serverPort = 0;
@@ -396,5 +398,6 @@ TEST_F(ShotsAndScoresBehindLossyProxyTest, AnaHitsBoAndBothScoreboardsSaySo)
         std::chrono::steady_clock::now() - start);
     std::cout << "[ figures  ] the match behind "
               << LossyProxy::NameOf(LossyProxy::Profile::BadNetwork) << " took " << taken.count()
-              << " ms (" << proxy->Summary() << ")" << std::endl;
+              << " ms; Ana fired " << fired << " shot(s), Bo saw each (" << proxy->Summary() << ")"
+              << std::endl;
 }
