@@ -26,10 +26,12 @@
 namespace
 {
 constexpr int kTimeout = 20000;
-// How long Ana holds her fire key, at least until she has fired once (a
-// loaded machine can take longer than this for a frame): short enough that
-// no shot of the burst is still near the spawn centre when Bo's second of
-// safety there ends.
+// How long Ana holds her fire key, at least until she has fired twice (a
+// loaded machine can take longer than this for a frame; a shot placed late
+// can hit Bo in the frame it appears, before it is ever drawn, the next one
+// flies on past him, safe, across his view): short enough that no shot of
+// the burst is still near the spawn centre when Bo's second of safety there
+// ends.
 constexpr std::chrono::milliseconds kBurst(300);
 constexpr std::uint64_t kObserverID = 1; // below any client's random id
 // Others' shots, on the victim's screen.
@@ -105,7 +107,7 @@ protected:
             [this, &released]
             {
                 std::this_thread::sleep_for(kBurst);
-                WaitUntil([this] { return CountOf(ana.Out(), kFired) > 0; }, kTimeout);
+                WaitUntil([this] { return CountOf(ana.Out(), kFired) >= 2; }, kTimeout);
                 released = DesktopTools::KeyUp("t");
             });
         if (watchScreen)
