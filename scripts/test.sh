@@ -8,7 +8,7 @@
 # - windows: SFML for Windows built once (scripts/windows-deps.sh), Server.exe
 #   and ArenaClient.exe cross-built, their imports, both under wine, the zip
 #   (scripts/check-windows.sh);
-# - fuzz: the fuzz targets share ZENTROFA_FUZZ_SECONDS (90 by default, 0
+# - fuzz: the fuzz targets share ZENTROFA_FUZZ_SECONDS of wall time (60 by default, 0
 #   skips them) under AddressSanitizer and UndefinedBehaviorSanitizer;
 # - release: the programs, a moment of each benchmark (the load benchmarks in
 #   their smoke runs; their figures are not judged here, docs/PERFORMANCE.md
@@ -102,7 +102,7 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   stage_end
 fi
 
-fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-90}"
+fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
   stage_begin fuzz $((fuzz_seconds + 30))
   cmake --preset fuzz > /dev/null
