@@ -116,20 +116,38 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" \
     --target ArenaClient Server benchmarks packaged_server_relay_check
+  # Side by side: they wait on sockets and timers more than they compute, and
+  # their figures are not judged here. The load benchmarks play for a few
+  # seconds each, so that the Server, the bare relays, the simulated players
+  # and the client keep working together.
+  benchmark_names=()
+  benchmark_pids=()
   for benchmark in build/release/bench/*Bench; do
-    # Not Google Benchmark programs: their short runs follow.
-    case "$(basename "$benchmark")" in
-      RelayLoadBench | FullMatchBench) continue ;;
+    name="$(basename "$benchmark")"
+    case "$name" in
+      # Not Google Benchmark programs: they have smoke runs of their own.
+      RelayLoadBench | FullMatchBench) arguments=(--smoke) ;;
+      *) arguments=(--benchmark_min_time=0.01) ;;
     esac
-    "$benchmark" --benchmark_min_time=0.01 > /dev/null
-    echo "ran $(basename "$benchmark")"
+    "$benchmark" "${arguments[@]}" > "build/release/bench/$name.out" 2>&1 &
+    benchmark_names+=("$name")
+    benchmark_pids+=("$!")
   done
-  # The load benchmarks for a few seconds each, so that the Server, the bare
-  # relays, the simulated players and the client keep working together.
-  build/release/bench/RelayLoadBench --smoke
-  echo "ran RelayLoadBench --smoke"
-  build/release/bench/FullMatchBench --smoke
-  echo "ran FullMatchBench --smoke"
+  for index in "${!benchmark_names[@]}"; do
+    name="${benchmark_names[$index]}"
+    if ! wait "${benchmark_pids[$index]}"; then
+      cat "build/release/bench/$name.out"
+      echo "$name FAILED"
+      exit 1
+    fi
+    case "$name" in
+      RelayLoadBench | FullMatchBench)
+        cat "build/release/bench/$name.out"
+        echo "ran $name --smoke"
+        ;;
+      *) echo "ran $name" ;;
+    esac
+  done
   stage_end
 
   stage_begin packages 90
