@@ -22,6 +22,7 @@
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
+#include "ProgramPaths.h"
 #include "ProgramSettings.h"
 #include "RelayProgram.h"
 #include "ServerConnection.h"
@@ -51,7 +52,7 @@ constexpr std::chrono::microseconds kFramePeriod(1000000 / 60);
 struct Options
 {
     double seconds = 10.0;
-    std::string serverPath = ZENTROFA_SERVER_PATH;
+    std::string serverPath = ProgramPaths::Server();
 };
 
 struct Figures

@@ -7,6 +7,7 @@
 #include "BenchFigures.h"
 #include "LoadTiming.h"
 #include "PlainRelay.h"
+#include "ProgramPaths.h"
 #include "RelayLoadOptions.h"
 #include "RelayLoadStep.h"
 #include "ResultReport.h"
@@ -31,7 +32,7 @@ std::chrono::microseconds Microseconds(double seconds)
 int main(int argc, char** argv)
 {
     RelayLoadOptions options;
-    options.serverPath = ZENTROFA_SERVER_PATH;
+    options.serverPath = ProgramPaths::Server();
     std::string message;
     switch (RelayLoadOptions::Parse(argc, argv, options, message))
     {

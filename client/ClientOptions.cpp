@@ -19,6 +19,11 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
             settings.quiet = true;
             return true;
         }
+        if (name == "--shot-lines")
+        {
+            settings.shotLines = true;
+            return true;
+        }
         if (name == "--name")
         {
             std::string why;
@@ -44,8 +49,9 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
         return false;
     };
     std::string problem;
-    const Outcome outcome = CommandLine::Read(count, arguments, {"--menu", "--quiet"},
-                                              {"--server", "--name"}, take, problem);
+    const Outcome outcome =
+        CommandLine::Read(count, arguments, {"--menu", "--quiet", "--shot-lines"},
+                          {"--server", "--name"}, take, problem);
     if (outcome == Outcome::Error)
     {
         message =
@@ -72,5 +78,8 @@ std::string ClientOptions::Usage(const std::string& program)
            "                         each position received, each own report coming back)\n"
            "                         and the player's moves sent through the greeting's\n"
            "                         socket; events and errors stay, the log keeps all\n"
+           "  --shot-lines           a console and log line for each shot of another player\n"
+           "                         that reaches this client, naming the shot and its\n"
+           "                         player: \"Match(RemoteShot): Shot ID of player ID.\"\n"
            "  --help                 print this text and exit\n";
 }

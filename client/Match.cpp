@@ -48,6 +48,7 @@ void Match::Reset()
     hitsTaken.clear();
     nextSlice = 0;
     reportsSinceFrame = 0;
+    frameReportAsked = false;
     reportedMoving = false;
     hasStopped = false;
     spawnedShots.clear();
@@ -60,19 +61,26 @@ void Match::Reset()
 void Match::RecordShot(const Vector2<float>& spawn, const Vector2<float>& direction,
                        std::uint32_t now)
 {
-    ShotReport shot;
-    shot.id = nextShotID++;
-    shot.spawn = spawn;
-    shot.direction = direction;
-    shot.fireTime = now;
+    LocalShot shot;
+    shot.report.id = nextShotID++;
+    shot.report.spawn = spawn;
+    shot.report.direction = direction;
+    shot.report.fireTime = now;
     recentShots.push_back(shot);
+    // The newest matter most: the oldest were repeated longest.
+    while (recentShots.size() > ReportExtension::kMaxShots)
+    {
+        recentShots.pop_front();
+    }
     hasFired = true;
     lastShot = now;
 }
 
 void Match::FillReport(Packet& packet, std::uint32_t now)
 {
-    while (!recentShots.empty() && now - recentShots.front().fireTime > kRepeatTime)
+    // The oldest shot was sent most often: once it is done, look at the next.
+    while (!recentShots.empty() && now - recentShots.front().report.fireTime > kRepeatTime &&
+           recentShots.front().timesSent >= kRepeatReports)
     {
         recentShots.pop_front();
     }
@@ -92,7 +100,11 @@ void Match::FillReport(Packet& packet, std::uint32_t now)
     }
     reportedMoving = moving;
     record.hasShots = !recentShots.empty();
-    record.shots.assign(recentShots.begin(), recentShots.end());
+    for (LocalShot& shot : recentShots)
+    {
+        record.shots.push_back(shot.report);
+        ++shot.timesSent;
+    }
     record.hasHits = true;
     record.respawns = respawns;
     record.hitTableSize = static_cast<std::uint16_t>(hitsTaken.size());
@@ -108,7 +120,15 @@ void Match::FillReport(Packet& packet, std::uint32_t now)
     }
     nextSlice += record.hitSlice.size();
     record.WriteTo(packet);
-    ++reportsSinceFrame;
+    if (frameReportAsked)
+    {
+        frameReportAsked = false;
+    }
+    else
+    {
+        ++reportsSinceFrame;
+    }
+    ++reportsSinceHit;
 }
 
 bool Match::WantsFrameReport(std::uint32_t now)
@@ -121,9 +141,13 @@ bool Match::WantsFrameReport(std::uint32_t now)
     }
     const GameObject* player = GameManager::GetInstance()->GetPlayer();
     const bool stopped = reportedMoving && player != nullptr && player->GetVelocity() == 0.0f;
-    return (hasFired && now - lastShot <= kRepeatTime) ||
-           (hasBeenHit && now - lastHit <= kRepeatTime) ||
-           (hasStopped && !reportedMoving && now - stoppedAt <= kStopRepeatTime) || stopped;
+    // The newest shot has been sent least often.
+    const bool owesShots = !recentShots.empty() && recentShots.back().timesSent < kRepeatReports;
+    frameReportAsked =
+        (hasFired && now - lastShot <= kRepeatTime) || owesShots ||
+        (hasBeenHit && (now - lastHit <= kRepeatTime || reportsSinceHit < kRepeatReports)) ||
+        (hasStopped && !reportedMoving && now - stoppedAt <= kStopRepeatTime) || stopped;
+    return frameReportAsked;
 }
 
 bool Match::IsInvulnerable(std::uint32_t now) const
@@ -145,6 +169,7 @@ bool Match::TakeHit(std::uint64_t shooter, std::uint32_t now)
     }
     hasBeenHit = true;
     lastHit = now;
+    reportsSinceHit = 0;
     ++respawns;
     bool known = false;
     for (HitCount& row : hitsTaken)
@@ -159,12 +184,7 @@ bool Match::TakeHit(std::uint64_t shooter, std::uint32_t now)
     {
         hitsTaken.push_back({shooter, 1});
     }
-    const std::string line = "Player(TakeHit): Hit by player " + std::to_string(shooter) + ".";
-    std::cout << line << std::endl;
-    {
-        const std::lock_guard<std::mutex> lock(logMutex);
-        logLines.push_back(line + " \n");
-    }
+    WriteEvent("Player(TakeHit): Hit by player " + std::to_string(shooter) + ".");
     Player* player = dynamic_cast<Player*>(GameManager::GetInstance()->GetPlayer());
     if (player != nullptr)
     {
@@ -210,6 +230,11 @@ void Match::TakeRemoteRecord(std::uint64_t sender, const ReportExtension& record
                          static_cast<float>(kShotLifeTime - age) / 1000.0f);
         projectile->SetFillColor(kRemoteShotColor);
         GameManager::GetInstance()->SpawnGameObject(projectile);
+        if (ProgramSettings::Get().shotLines)
+        {
+            WriteEvent("Match(RemoteShot): Shot " + std::to_string(shot.id) + " of player " +
+                       std::to_string(sender) + ".");
+        }
     }
 }
 
@@ -264,6 +289,13 @@ std::vector<Match::BoardRow> Match::Board() const
         board.push_back(line);
     }
     return board;
+}
+
+void Match::WriteEvent(const std::string& line)
+{
+    std::cout << line << std::endl;
+    const std::lock_guard<std::mutex> lock(logMutex);
+    logLines.push_back(line + " \n");
 }
 
 std::vector<std::string> Match::TakeLogLines()

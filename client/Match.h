@@ -24,6 +24,12 @@ public:
     // Each shot is repeated in the reports this long after it was fired;
     // after a hit, too, the victim reports every frame this long.
     static constexpr std::uint32_t kRepeatTime = 250;
+    // ... and in at least this many reports, however slow the frames: with a
+    // fifth of the datagrams lost each way, about a third never arrive, and a
+    // frame slower than kRepeatTime would otherwise carry a shot in one
+    // report or none. Eight all lost: about 3 in 10,000. With one shot and
+    // one report a frame, the section's 16 still hold every shot owed.
+    static constexpr std::uint32_t kRepeatReports = 8;
     static constexpr std::uint32_t kInvulnerableTime = 1000;
     // A stop is reported every frame this long: a lost stop report would
     // leave the player's avatar further on, for the others, until it moves.
@@ -48,8 +54,9 @@ public:
     // Writes the record into a position report of the local player.
     void FillReport(Packet& packet, std::uint32_t now);
     // Whether the local player should report this frame although it did not
-    // move: it fires, was hit or has just stopped, and nothing was sent since
-    // the last frame.
+    // move: it fires, was hit or has just stopped, and no move was reported
+    // since the last frame. Once per frame; when true, the caller reports at
+    // once.
     bool WantsFrameReport(std::uint32_t now);
     // A remote shot touched the local player. False while it cannot be hit.
     bool TakeHit(std::uint64_t shooter, std::uint32_t now);
@@ -74,23 +81,33 @@ public:
 private:
     Match() = default;
 
+    // On the console now, in the log with the receive thread's next batch.
+    void WriteEvent(const std::string& line);
+
     struct LocalShot
     {
         ShotReport report;
+        std::uint32_t timesSent = 0;
     };
 
     std::uint32_t nextShotID = 1;
-    std::deque<ShotReport> recentShots;
+    // Oldest first: a shot leaves once repeated long and often enough, or
+    // when the section is full.
+    std::deque<LocalShot> recentShots;
     bool hasFired = false;
     std::uint32_t lastShot = 0;
     bool hasBeenHit = false;
     std::uint32_t lastHit = 0;
+    std::uint32_t reportsSinceHit = 0;
     std::uint32_t respawns = 0;
     // The own table in the order shooters first hit: a row keeps its place,
     // so the rotating slices stay in step.
     std::vector<HitCount> hitsTaken;
     std::size_t nextSlice = 0;
+    // Reports sent since the last frame, moves alone: the report a frame
+    // asked for (frameReportAsked) is no reason to skip the next frame's.
     std::uint32_t reportsSinceFrame = 0;
+    bool frameReportAsked = false;
     bool reportedMoving = false;
     bool hasStopped = false;
     std::uint32_t stoppedAt = 0;

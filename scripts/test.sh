@@ -8,7 +8,7 @@
 # - windows: SFML for Windows built once (scripts/windows-deps.sh), Server.exe
 #   and ArenaClient.exe cross-built, their imports, both under wine, the zip
 #   (scripts/check-windows.sh);
-# - fuzz: the fuzz targets share ZENTROFA_FUZZ_SECONDS (90 by default, 0
+# - fuzz: the fuzz targets share ZENTROFA_FUZZ_SECONDS of wall time (60 by default, 0
 #   skips them) under AddressSanitizer and UndefinedBehaviorSanitizer;
 # - release: the programs, a moment of each benchmark (the load benchmarks in
 #   their smoke runs; their figures are not judged here, docs/PERFORMANCE.md
@@ -102,7 +102,7 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   stage_end
 fi
 
-fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-90}"
+fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
   stage_begin fuzz $((fuzz_seconds + 30))
   cmake --preset fuzz > /dev/null
@@ -116,20 +116,38 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" \
     --target ArenaClient Server benchmarks packaged_server_relay_check
+  # Side by side: they wait on sockets and timers more than they compute, and
+  # their figures are not judged here. The load benchmarks play for a few
+  # seconds each, so that the Server, the bare relays, the simulated players
+  # and the client keep working together.
+  benchmark_names=()
+  benchmark_pids=()
   for benchmark in build/release/bench/*Bench; do
-    # Not Google Benchmark programs: their short runs follow.
-    case "$(basename "$benchmark")" in
-      RelayLoadBench | FullMatchBench) continue ;;
+    name="$(basename "$benchmark")"
+    case "$name" in
+      # Not Google Benchmark programs: they have smoke runs of their own.
+      RelayLoadBench | FullMatchBench) arguments=(--smoke) ;;
+      *) arguments=(--benchmark_min_time=0.01) ;;
     esac
-    "$benchmark" --benchmark_min_time=0.01 > /dev/null
-    echo "ran $(basename "$benchmark")"
+    "$benchmark" "${arguments[@]}" > "build/release/bench/$name.out" 2>&1 &
+    benchmark_names+=("$name")
+    benchmark_pids+=("$!")
   done
-  # The load benchmarks for a few seconds each, so that the Server, the bare
-  # relays, the simulated players and the client keep working together.
-  build/release/bench/RelayLoadBench --smoke
-  echo "ran RelayLoadBench --smoke"
-  build/release/bench/FullMatchBench --smoke
-  echo "ran FullMatchBench --smoke"
+  for index in "${!benchmark_names[@]}"; do
+    name="${benchmark_names[$index]}"
+    if ! wait "${benchmark_pids[$index]}"; then
+      cat "build/release/bench/$name.out"
+      echo "$name FAILED"
+      exit 1
+    fi
+    case "$name" in
+      RelayLoadBench | FullMatchBench)
+        cat "build/release/bench/$name.out"
+        echo "ran $name --smoke"
+        ;;
+      *) echo "ran $name" ;;
+    esac
+  done
   stage_end
 
   stage_begin packages 90

@@ -57,6 +57,9 @@ struct ProgramSettings
     // them), and its player's moves are reported through the one long-lived
     // socket.
     bool quiet = false;
+    // The client writes a line for each shot of another player it spawns,
+    // so that a player or a test can tell which shots reached it.
+    bool shotLines = false;
 
     // The folder of the named program ("Client" or "Server") below the local
     // application-data folder, with the system's separators.

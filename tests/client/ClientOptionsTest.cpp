@@ -22,6 +22,7 @@ struct ParseCase
     std::string name = "";
     bool menu = false;
     bool quiet = false;
+    bool shotLines = false;
 };
 
 void PrintTo(const ParseCase& parseCase, std::ostream* stream)
@@ -70,6 +71,7 @@ TEST_P(ClientOptionsParseTest, ReadsTheCommandLine)
         EXPECT_EQ(settings.playerName, parseCase.name);
         EXPECT_EQ(settings.showMenu, parseCase.menu);
         EXPECT_EQ(settings.quiet, parseCase.quiet);
+        EXPECT_EQ(settings.shotLines, parseCase.shotLines);
     }
 }
 
@@ -115,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{
             {"--quiet", "--server", "127.0.0.5:9"}, kRun, "127.0.0.5", 9, "", "", false, true},
         Bad({"--quiet=1"}, "ArenaClient: option --quiet takes no value (see --help)"),
+        ParseCase{{"--shot-lines", "--quiet"}, kRun, "127.0.0.1", 15000, "", "", false, true, true},
+        Bad({"--shot-lines=no"}, "ArenaClient: option --shot-lines takes no value (see --help)"),
         Bad({"--name", "123456789012345678901234567890123"},
             "ArenaClient: the name given to --name is longer than 32 characters (see --help)"),
         Bad({"--name", "tab\there"},

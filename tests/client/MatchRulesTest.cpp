@@ -1,5 +1,9 @@
 #include "HitRule.h"
+#include "Match.h"
+#include "MessageType.h"
+#include "Packet.h"
 #include "RemoteMotion.h"
+#include "ReportExtension.h"
 #include "ReportOrder.h"
 #include "ScoreTable.h"
 
@@ -9,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 // The hit rule: circles of 20 and 5 touch when their centres are closer than 25.
@@ -388,3 +393,83 @@ TEST(Interpolation, ReportsWithoutARecordArePlacedByArrivalAndLongJumpsSnap)
     EXPECT_EQ(motion.Snaps(), 2u);
     EXPECT_FLOAT_EQ(motion.Sample(346).x, 400.0f);
 }
+
+// The sending rule for shots: each is repeated in every report for 250 ms
+// and in at least 8 reports, however slow the frames, so that a third of
+// the reports lost on the way cannot lose a shot; no more than 16 at once.
+struct RepeatCase
+{
+    const char* name;
+    std::uint32_t frameMilliseconds;
+    // Frames the fire key is down, one shot each.
+    int shots;
+    // Reports that carry the first shot.
+    std::uint32_t reportsOfFirst;
+};
+
+class ShotRepeatCase : public ::testing::TestWithParam<RepeatCase>
+{
+};
+
+TEST_P(ShotRepeatCase, EveryShotGoesInEightReportsAtLeast)
+{
+    const RepeatCase& repeat = GetParam();
+    Match& match = Match::Get();
+    match.Reset();
+    std::map<std::uint32_t, std::uint32_t> timesSent;
+    std::uint32_t now = 1000;
+    // Each frame: the report the frame owes first, then the frame's shot;
+    // on until nothing is owed for a while.
+    int idleFrames = 0;
+    for (int frame = 0; idleFrames < 50; ++frame, now += repeat.frameMilliseconds)
+    {
+        if (match.WantsFrameReport(now))
+        {
+            Packet packet;
+            packet.Init(1, MessageType::PlayerPosition, "Player position update", 0);
+            match.FillReport(packet, now);
+            ReportExtension record;
+            ASSERT_EQ(ReportExtension::ReadFrom(packet, record), RecordReader::Result::Read);
+            ASSERT_TRUE(record.hasShots);
+            EXPECT_LE(record.shots.size(), ReportExtension::kMaxShots);
+            // The newest shot is always in.
+            EXPECT_EQ(record.shots.back().id,
+                      static_cast<std::uint32_t>(std::min(frame, repeat.shots)));
+            for (const ShotReport& shot : record.shots)
+            {
+                ++timesSent[shot.id];
+            }
+            idleFrames = 0;
+        }
+        else
+        {
+            ++idleFrames;
+        }
+        if (frame < repeat.shots)
+        {
+            match.RecordShot(Vector2<float>(120.0f, 100.0f), Vector2<float>(1.0f, 0.0f), now);
+        }
+    }
+    ASSERT_EQ(timesSent.size(), static_cast<std::size_t>(repeat.shots));
+    EXPECT_EQ(timesSent[1], repeat.reportsOfFirst);
+    for (const auto& entry : timesSent)
+    {
+        EXPECT_GE(entry.second, Match::kRepeatReports) << "shot " << entry.first;
+    }
+    match.Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ShotRepeatCase,
+                         ::testing::Values(
+                             // 250 ms of 16 ms frames is 15 reports.
+                             RepeatCase{"Fast", 16, 1, 15},
+                             // One or two reports in 250 ms: 8 all the same.
+                             RepeatCase{"Slow", 100, 1, 8},
+                             // Slower than 250 ms: the next frame's report alone, before.
+                             RepeatCase{"Crawling", 400, 1, 8},
+                             // A burst without cooldown: 16 at most in one report, the oldest
+                             // left out first, yet each sent 8 times.
+                             RepeatCase{"BurstFast", 16, 40, 15},
+                             RepeatCase{"BurstSlow", 100, 40, 8}),
+                         [](const ::testing::TestParamInfo<RepeatCase>& info)
+                         { return info.param.name; });

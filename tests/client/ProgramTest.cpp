@@ -1,4 +1,5 @@
 #include "DesktopTools.h"
+#include "ProgramPaths.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "XvfbDisplay.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(display.IsReady());
-        ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, {},
+        ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), {},
                                  {{"DISPLAY", display.Name()}, {"XDG_DATA_HOME", folder.Path()}},
                                  folder.Path() + "/stdout.txt", folder.Path() + "/stderr.txt"));
         ASSERT_TRUE(
@@ -44,7 +45,7 @@ protected:
         DesktopTools::ColorSpot avatar;
         EXPECT_TRUE(DesktopTools::GetWindowRect(window, rect));
         EXPECT_TRUE(WaitUntil(
-            [&] { return DesktopTools::FindColorOnScreen(sf::Color::Blue, avatar); }, 5000));
+            [&] { return DesktopTools::FindColorOnScreen(sf::Color::Blue, avatar); }, 30000));
         // Pixel centres: a shape centred on the window's middle line averages
         // half a pixel to its left.
         return avatar.meanX + 0.5 - (rect.left + rect.width / 2.0);

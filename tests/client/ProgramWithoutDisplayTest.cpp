@@ -1,3 +1,4 @@
+#include "ProgramPaths.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "XvfbDisplay.h"
@@ -17,7 +18,7 @@ TEST(ArenaClientProgramTest, WithoutADisplayItSaysSoAndExitsWithAnError)
     TestProcess client;
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";
-    ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, {},
+    ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), {},
                              {{"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}}, out, err));
     EXPECT_EQ(client.WaitForExit(10000), 1);
     EXPECT_EQ(ReadWholeFile(err), "Failed to assign pointer.\n"
@@ -78,14 +79,15 @@ TEST_P(ArenaClientCommandLineTest, IsAnsweredBeforeAnyWindowOpens)
     TestProcess client;
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";
-    ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, commandLineCase.arguments,
+    ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), commandLineCase.arguments,
                              {{"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}}, out, err));
     EXPECT_EQ(client.WaitForExit(10000), commandLineCase.exitCode);
     EXPECT_EQ(ReadWholeFile(err), commandLineCase.err);
     if (commandLineCase.exitCode == 0)
     {
-        for (const char* expected : {"Usage: ArenaClient", "--server HOST[:PORT]", "--name NAME",
-                                     "--menu", "--quiet", "127.0.0.1:15000", "--help"})
+        for (const char* expected :
+             {"Usage: ArenaClient", "--server HOST[:PORT]", "--name NAME", "--menu", "--quiet",
+              "--shot-lines", "127.0.0.1:15000", "--help"})
         {
             EXPECT_NE(ReadWholeFile(out).find(expected), std::string::npos) << expected;
         }
@@ -126,7 +128,7 @@ TEST(ArenaClientProgramTest, NamesItselfAsItWasStarted)
     TempDirectory folder;
     const std::string installed = folder.Path() + "/zentrofa";
     std::error_code failure;
-    std::filesystem::create_symlink(ARENA_CLIENT_PATH, installed, failure);
+    std::filesystem::create_symlink(ProgramPaths::ArenaClient(), installed, failure);
     ASSERT_FALSE(failure) << failure.message();
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";

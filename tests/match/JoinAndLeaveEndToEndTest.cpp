@@ -5,6 +5,7 @@
 // port the system then finds closed, goes off it too; and after the Server is
 // stopped and started again both players see each other again, once each.
 #include "DesktopTools.h"
+#include "ProgramPaths.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
 #include "TempDirectory.h"
@@ -83,7 +84,7 @@ protected:
 
     bool StartServer(const std::string& name)
     {
-        return server.Start(ZENTROFA_SERVER_PATH, {"--port", std::to_string(port)},
+        return server.Start(ProgramPaths::Server(), {"--port", std::to_string(port)},
                             {{"XDG_DATA_HOME", Folder("server")}}, Folder(name) + ".out",
                             Folder(name) + ".err");
     }

@@ -21,16 +21,24 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 constexpr int kTimeout = 20000;
-// How long Ana holds her fire key: short enough that no shot of the burst is
-// still near the spawn centre when Bo's second of safety there ends.
+// How long Ana holds her fire key, at least until she has fired twice (a
+// loaded machine can take longer than this for a frame; a shot placed late
+// can hit Bo in the frame it appears, before it is ever drawn, the next one
+// flies on past him, safe, across his view): short enough that no shot of
+// the burst is still near the spawn centre when Bo's second of safety there
+// ends.
 constexpr std::chrono::milliseconds kBurst(300);
 constexpr std::uint64_t kObserverID = 1; // below any client's random id
 // Others' shots, on the victim's screen.
 const sf::Color kRemoteShot(255, 200, 0, 255);
+const std::string kFired = "Projectile initialized";
+// What --shot-lines writes for each shot of another player that reaches a client.
+const std::string kShotSeen = "Match(RemoteShot): Shot ";
 
 class ShotsAndScoresEndToEndTest : public ::testing::Test
 {
@@ -71,9 +79,17 @@ protected:
         ASSERT_TRUE(WaitForReport(
             boID, [](const Vector2<float>& at) { return at.x >= 230.0f; }, boAt));
         ASSERT_TRUE(DesktopTools::KeyUp("d"));
-        // Its stop, repeated for a few frames.
+        // Its stop, repeated for a few frames: two reports in a row at one place.
+        Vector2<float> previous = boAt;
         ASSERT_TRUE(WaitForReport(
-            boID, [&boAt](const Vector2<float>& at) { return at.x == boAt.x; }, boAt));
+            boID,
+            [&previous](const Vector2<float>& at)
+            {
+                const bool still = at.x == previous.x;
+                previous = at;
+                return still;
+            },
+            boAt));
         WaitUntil([] { return false; }, 500);
 
         // Ana aims at Bo as her window shows him, and fires a burst: the first
@@ -83,62 +99,96 @@ protected:
         ASSERT_TRUE(DesktopTools::Focus(ana.Window()));
         ASSERT_TRUE(
             DesktopTools::PointAt(ana.Window(), static_cast<int>(aim.x), static_cast<int>(aim.y)));
-        // Bo's screen shows Ana's shots, in their own colour. Shots cross his
-        // view in a second or two, so his window is watched from the first
-        // shot on: on a busy machine one capture can take a good part of that.
-        DesktopTools::ColorSpot shots;
-        sf::Image seen;
-        // The key is let go on time on a thread of its own, however long a
-        // capture takes: a longer burst could hit Bo again once he is no
-        // longer safe.
+        // The key is let go on a thread of its own, however long a capture
+        // takes: a longer burst could hit Bo again once he is no longer safe.
         ASSERT_TRUE(DesktopTools::KeyDown("t"));
         bool released = false;
         std::thread release(
-            [&released]
+            [this, &released]
             {
                 std::this_thread::sleep_for(kBurst);
+                WaitUntil([this] { return CountOf(ana.Out(), kFired) >= 2; }, kTimeout);
                 released = DesktopTools::KeyUp("t");
             });
-        EXPECT_TRUE(WaitUntil(
-            [&]
-            {
-                return DesktopTools::CaptureWindow(bo.Window(), seen) &&
-                       (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
-            },
-            kTimeout))
-            << "Ana fired " << CountOf(ana.Out(), "Projectile initialized") << " shot(s)";
+        if (watchScreen)
+        {
+            // Bo's screen shows Ana's shots, in their own colour. Shots cross
+            // his view in a second or two, so his window is watched from the
+            // first shot on: on a busy machine one capture can take a good
+            // part of that.
+            DesktopTools::ColorSpot shots;
+            sf::Image seen;
+            EXPECT_TRUE(WaitUntil(
+                [&]
+                {
+                    return DesktopTools::CaptureWindow(bo.Window(), seen) &&
+                           (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
+                },
+                kTimeout))
+                << "Ana fired " << CountOf(ana.Out(), kFired) << " shot(s)";
+            seen.saveToFile("match-bo-sees-ana-shots.png");
+        }
         release.join();
         ASSERT_TRUE(released);
-        seen.saveToFile("match-bo-sees-ana-shots.png");
 
         // Bo takes the hit, says so and reports the spawn centre again.
         const std::string hitLine = "Player(TakeHit): Hit by player " + std::to_string(anaID) + ".";
-        EXPECT_TRUE(bo.WaitForOut(hitLine)) << bo.Out();
+        EXPECT_TRUE(bo.WaitForOut(hitLine)) << "Ana fired " << CountOf(ana.Out(), kFired);
         Vector2<float> boBack;
         EXPECT_TRUE(WaitForReport(
             boID, [](const Vector2<float>& at) { return at.x == 100.0f && at.y == 100.0f; },
             boBack));
         // Safe for a second after it: one hit, whatever else the burst held.
         WaitUntil([] { return false; }, 1500);
-        EXPECT_EQ(CountOf(bo.Out(), "Player(TakeHit):"), 1u) << bo.Out();
+        EXPECT_EQ(CountOf(bo.Out(), "Player(TakeHit):"), 1u);
         EXPECT_EQ(CountOf(ana.Out(), "Player(TakeHit):"), 0u);
         // The log has it too, written by the receive thread with the next news.
         EXPECT_TRUE(bo.WaitForLog(hitLine + " \n"));
-        // Ana's own shots print their line; the ones Bo saw print nothing there.
-        EXPECT_GT(CountOf(ana.Out(), "Projectile initialized"), 0u);
-        EXPECT_EQ(CountOf(bo.Out(), "Projectile initialized"), 0u);
 
-        // Most hits first. The observer, whose reports carry no record, shows
-        // with zeros, until the server hides it after 30 s of silence.
+        // Every shot Ana fired reached Bo, once: her shots are numbered from
+        // 1, her own print their line, the ones Bo saw print nothing there.
+        fired = CountOf(ana.Out(), kFired);
+        EXPECT_GT(fired, 0u);
+        EXPECT_EQ(CountOf(bo.Out(), kFired), 0u);
+        const std::string ofAna = " of player " + std::to_string(anaID) + ".\n";
+        for (std::size_t shot = 1; shot <= fired; ++shot)
+        {
+            EXPECT_TRUE(bo.WaitForOut(kShotSeen + std::to_string(shot) + ofAna))
+                << "shot " << shot << " of " << fired;
+        }
+        EXPECT_EQ(CountOf(bo.Out(), kShotSeen), fired);
+        EXPECT_EQ(CountOf(ana.Out(), kShotSeen), 0u);
+
+        // Most hits first, and both boards agree. The observer, whose reports
+        // carry no record, shows with zeros, until the server hides it after
+        // 30 s of silence. A player whose greeting was lost on the way shows
+        // as a short form of its id.
         for (RunningClient* client : {&ana, &bo})
         {
             const bool isAna = client == &ana;
-            const std::string board =
-                Scoreboard(*client, isAna ? "match-ana-scoreboard.png" : "match-bo-scoreboard.png");
-            const std::size_t anaRow =
-                board.find(isAna ? "[Ana (you): 1 hits, hit 0]" : "[Ana: 1 hits, hit 0]");
-            const std::size_t boRow =
-                board.find(isAna ? "[Bo: 0 hits, hit 1]" : "[Bo (you): 0 hits, hit 1]");
+            const std::vector<std::string> anaRows =
+                isAna ? std::vector<std::string>{"[Ana (you): 1 hits, hit 0]"}
+                      : std::vector<std::string>{"[Ana: 1 hits, hit 0]",
+                                                 "[" + ShortID(anaID) + ": 1 hits, hit 0]"};
+            const std::vector<std::string> boRows =
+                isAna ? std::vector<std::string>{"[Bo: 0 hits, hit 1]",
+                                                 "[" + ShortID(boID) + ": 0 hits, hit 1]"}
+                      : std::vector<std::string>{"[Bo (you): 0 hits, hit 1]"};
+            std::size_t anaRow = std::string::npos;
+            std::size_t boRow = std::string::npos;
+            std::string board;
+            // Held again until the board shows both rows: behind a bad network
+            // a victim's table can take a few reports to come.
+            WaitUntil(
+                [&]
+                {
+                    board = Scoreboard(*client, isAna ? "match-ana-scoreboard.png"
+                                                      : "match-bo-scoreboard.png");
+                    anaRow = FindAny(board, anaRows);
+                    boRow = FindAny(board, boRows);
+                    return anaRow != std::string::npos && boRow != std::string::npos;
+                },
+                kTimeout);
             EXPECT_NE(anaRow, std::string::npos) << board;
             EXPECT_NE(boRow, std::string::npos) << board;
             EXPECT_LT(anaRow, boRow) << board;
@@ -201,7 +251,7 @@ protected:
 
     std::uint64_t StartClient(RunningClient& client, int x, const std::string& name)
     {
-        EXPECT_TRUE(client.StartFor(serverPort, {"--name", name}));
+        EXPECT_TRUE(client.StartFor(serverPort, {"--name", name, "--shot-lines"}));
         EXPECT_TRUE(client.PlaceWindow(x)) << client.Err();
         Packet hello;
         while (Hear(hello, kTimeout))
@@ -218,11 +268,14 @@ protected:
     }
 
     // Reads reports until the player's satisfies the condition; its last one.
+    // Others' reports and keep-alives go on coming: the wait has an end of
+    // its own.
     template <typename Condition>
     bool WaitForReport(std::uint64_t player, Condition condition, Vector2<float>& position)
     {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeout);
         Packet packet;
-        while (Hear(packet, kTimeout))
+        while (std::chrono::steady_clock::now() < end && Hear(packet, kTimeout))
         {
             if (packet.GetHeader().messageType == MessageType::PlayerPosition &&
                 packet.GetBody().playerUUID == player)
@@ -253,7 +306,37 @@ protected:
         EXPECT_TRUE(DesktopTools::KeyUp("Tab"));
         const std::string out = client.Out();
         const std::size_t line = out.rfind("MainScene(Scoreboard):");
+        if (line == std::string::npos)
+        {
+            return "";
+        }
         return out.substr(line, out.find('\n', line) - line);
+    }
+
+    // The first of the texts found in the line, where it starts.
+    static std::size_t FindAny(const std::string& line, const std::vector<std::string>& texts)
+    {
+        for (const std::string& text : texts)
+        {
+            const std::size_t at = line.find(text);
+            if (at != std::string::npos)
+            {
+                return at;
+            }
+        }
+        return std::string::npos;
+    }
+
+    // How the scoreboard names a player it has no name for.
+    static std::string ShortID(std::uint64_t player)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string text = "#";
+        for (int shift = 16; shift >= 0; shift -= 4)
+        {
+            text += digits[(player >> shift) & 0xF];
+        }
+        return text;
     }
 
     static std::size_t CountOf(const std::string& text, const std::string& part)
@@ -269,6 +352,12 @@ protected:
 
     // Set by a test that puts the players behind a bad network.
     std::unique_ptr<LossyProxy> proxy;
+    // Whether Bo's window is watched for Ana's shots. On a loaded machine
+    // behind a bad network, Ana may fire one shot, which hits Bo a frame
+    // after it appears: a capture can miss it, the lines cannot.
+    bool watchScreen = true;
+    // Ana's shots, each of which reached Bo.
+    std::size_t fired = 0;
     XvfbDisplay display{3840, 1080};
     RunningServer server;
     std::uint16_t serverPort = 0;
@@ -289,12 +378,8 @@ TEST_F(ShotsAndScoresEndToEndTest, AnaHitsBoAndBothScoreboardsSaySo)
 }
 
 // The same match with both players behind a fifth of their datagrams lost,
-// a tenth duplicated, all late and some overtaken, each way: the shots
-// still reach Bo, the hit is taken once, and both boards agree.
-// Disabled: 3 runs in 5 pass (the match takes 8 to 15 s); in the others
-// Bo's screen never shows Ana's shots and he is never hit, although Ana
-// fired (2 shots where passing runs fire 6 to 9) and Bo hears her reports.
-// Not yet known whether the shots' reports are lost or not read.
+// a tenth duplicated, all late and some overtaken, each way: every shot
+// still reaches Bo, the hit is taken once, and both boards agree.
 class ShotsAndScoresBehindLossyProxyTest : public ShotsAndScoresEndToEndTest
 {
 protected:
@@ -302,11 +387,12 @@ protected:
     {
         proxy =
             std::make_unique<LossyProxy>(LossyProxy::BothWays(LossyProxy::Profile::BadNetwork, 19));
+        watchScreen = false;
         ShotsAndScoresEndToEndTest::SetUp();
     }
 };
 
-TEST_F(ShotsAndScoresBehindLossyProxyTest, DISABLED_AnaHitsBoAndBothScoreboardsSaySo)
+TEST_F(ShotsAndScoresBehindLossyProxyTest, AnaHitsBoAndBothScoreboardsSaySo)
 {
     const auto start = std::chrono::steady_clock::now();
     PlayAnaHitsBo();
@@ -314,5 +400,6 @@ TEST_F(ShotsAndScoresBehindLossyProxyTest, DISABLED_AnaHitsBoAndBothScoreboardsS
         std::chrono::steady_clock::now() - start);
     std::cout << "[ figures  ] the match behind "
               << LossyProxy::NameOf(LossyProxy::Profile::BadNetwork) << " took " << taken.count()
-              << " ms" << std::endl;
+              << " ms; Ana fired " << fired << " shot(s), Bo saw each (" << proxy->Summary() << ")"
+              << std::endl;
 }

@@ -9,6 +9,7 @@
 #include "DesktopTools.h"
 #include "Packet.h"
 #include "Platform/PlatformSocket.h"
+#include "ProgramPaths.h"
 #include "RunningClient.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
@@ -204,7 +205,7 @@ TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
     TempDirectory folder;
     const std::string serverData = folder.Path() + "/server";
     TestProcess server;
-    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ZENTROFA_SERVER_PATH,
+    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ProgramPaths::Server(),
                              {"--bind", spaces.ServerAddress()}, {{"XDG_DATA_HOME", serverData}},
                              serverData));
     ASSERT_TRUE(WaitUntilFileContains(serverData + ".out",
@@ -313,7 +314,7 @@ TEST(TwoMachinesTest, APlayerWhoseAddressMovesIsFollowedAndKeepsPlaying)
     TempDirectory folder;
     const std::string serverData = folder.Path() + "/server";
     TestProcess server;
-    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ZENTROFA_SERVER_PATH,
+    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ProgramPaths::Server(),
                              {"--bind", spaces.ServerAddress()}, {{"XDG_DATA_HOME", serverData}},
                              serverData));
     ASSERT_TRUE(WaitUntilFileContains(serverData + ".out",

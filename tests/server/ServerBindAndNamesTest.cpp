@@ -1,6 +1,7 @@
 // The Server on an address other than loopback's first, and the names its
 // clients greet with: the address option read, two servers sharing a port on
 // two addresses, and a newcomer told the names of those already there.
+#include "ProgramPaths.h"
 #include "RunningServer.h"
 #include "ServerOptions.h"
 #include "ServerSettings.h"
@@ -92,12 +93,12 @@ TEST(ServerBindTest, TwoServersShareAPortOnTwoAddresses)
     TempDirectory folder;
     TestProcess second;
     TestProcess first;
-    ASSERT_TRUE(second.Start(ZENTROFA_SERVER_PATH, {"--bind", "127.0.0.2", "--port", port},
+    ASSERT_TRUE(second.Start(ProgramPaths::Server(), {"--bind", "127.0.0.2", "--port", port},
                              {{"XDG_DATA_HOME", folder.Path() + "/second"}},
                              folder.Path() + "/second.out", folder.Path() + "/second.err"));
     ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/second.out", kWaiting, kTimeout))
         << ReadWholeFile(folder.Path() + "/second.err");
-    ASSERT_TRUE(first.Start(ZENTROFA_SERVER_PATH, {"--port", port},
+    ASSERT_TRUE(first.Start(ProgramPaths::Server(), {"--port", port},
                             {{"XDG_DATA_HOME", folder.Path() + "/first"}},
                             folder.Path() + "/first.out", folder.Path() + "/first.err"));
     ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/first.out", kWaiting, kTimeout))

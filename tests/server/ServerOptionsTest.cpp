@@ -2,6 +2,7 @@
 // program (exit code, the one line printed, the port bound).
 #include "ServerOptions.h"
 #include "CommandLine.h"
+#include "ProgramPaths.h"
 #include "RunningServer.h"
 #include "ServerSettings.h"
 
@@ -357,7 +358,7 @@ TEST_P(ServerOptionsProgramTest, RefusesABadCommandLine)
     const ProgramCase& programCase = GetParam();
     const std::string out = folder.Path() + "/out";
     const std::string err = folder.Path() + "/err";
-    ASSERT_TRUE(process.Start(ZENTROFA_SERVER_PATH, programCase.arguments,
+    ASSERT_TRUE(process.Start(ProgramPaths::Server(), programCase.arguments,
                               {{"XDG_DATA_HOME", folder.Path()}}, out, err));
     EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), programCase.exitCode);
     EXPECT_EQ(ReadWholeFile(err), programCase.errorLine + "\n");
@@ -381,7 +382,7 @@ TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
     TestProcess process;
     const std::string out = folder.Path() + "/out";
     const std::string err = folder.Path() + "/err";
-    ASSERT_TRUE(process.Start(ZENTROFA_SERVER_PATH, {"--timeout", "bad", "--help"},
+    ASSERT_TRUE(process.Start(ProgramPaths::Server(), {"--timeout", "bad", "--help"},
                               {{"XDG_DATA_HOME", folder.Path()}}, out, err));
     EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), 0);
     EXPECT_EQ(ReadWholeFile(out), ServerOptions::Usage());
@@ -407,7 +408,7 @@ TEST(ServerOptionsProgram, BindsThePortAskedFor)
         const std::vector<std::string> arguments =
             joined ? std::vector<std::string>{"--port=" + std::to_string(port)}
                    : std::vector<std::string>{"--port", std::to_string(port)};
-        ASSERT_TRUE(process.Start(ZENTROFA_SERVER_PATH, arguments,
+        ASSERT_TRUE(process.Start(ProgramPaths::Server(), arguments,
                                   {{"XDG_DATA_HOME", folder.Path()}}, out, folder.Path() + "/err"));
         ASSERT_TRUE(WaitUntilFileContains(out, "NetworkingComponent(): Waiting a message...",
                                           RunningServer::kTimeout))
@@ -434,7 +435,7 @@ TEST(ServerOptionsProgram, NamesItselfAsItWasStarted)
     TempDirectory folder;
     const std::string installed = folder.Path() + "/zentrofa-server";
     std::error_code failure;
-    std::filesystem::create_symlink(ZENTROFA_SERVER_PATH, installed, failure);
+    std::filesystem::create_symlink(ProgramPaths::Server(), installed, failure);
     ASSERT_FALSE(failure) << failure.message();
     struct NameCase
     {
@@ -442,7 +443,7 @@ TEST(ServerOptionsProgram, NamesItselfAsItWasStarted)
         std::string name;
     };
     for (const NameCase& nameCase :
-         {NameCase{installed, "zentrofa-server"}, NameCase{ZENTROFA_SERVER_PATH, "Server"}})
+         {NameCase{installed, "zentrofa-server"}, NameCase{ProgramPaths::Server(), "Server"}})
     {
         for (const bool help : {true, false})
         {

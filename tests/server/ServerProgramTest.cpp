@@ -1,6 +1,7 @@
 // The real Server program, started per test with its own application-data
 // folder, spoken to over UDP on 127.0.0.1:15000.
 #include "Packet.h"
+#include "ProgramPaths.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -76,7 +77,7 @@ protected:
 
     bool StartServer(TestProcess& process, const std::string& name)
     {
-        return process.Start(ZENTROFA_SERVER_PATH, {}, {{"XDG_DATA_HOME", folder.Path()}},
+        return process.Start(ProgramPaths::Server(), {}, {{"XDG_DATA_HOME", folder.Path()}},
                              OutPath(name), ErrPath(name));
     }
 

@@ -2,6 +2,7 @@
 // unexpected datagrams: it must keep serving, leak no descriptor and stay
 // clean under the sanitizers.
 #include "Packet.h"
+#include "ProgramPaths.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -66,7 +67,7 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
     const std::string out = folder.Path() + "/server.out";
     const std::string err = folder.Path() + "/server.err";
     ASSERT_TRUE(
-        server.Start(ZENTROFA_SERVER_PATH, {}, {{"XDG_DATA_HOME", folder.Path()}}, out, err));
+        server.Start(ProgramPaths::Server(), {}, {{"XDG_DATA_HOME", folder.Path()}}, out, err));
     ASSERT_TRUE(
         WaitUntilFileContains(out, "NetworkingComponent(): Waiting a message...", kTimeout));
     const int descriptorsBefore = CountOpenDescriptors(server.Pid());

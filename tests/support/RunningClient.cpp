@@ -1,6 +1,7 @@
 #include "RunningClient.h"
 
 #include "DesktopTools.h"
+#include "ProgramPaths.h"
 #include "TextSearch.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ bool RunningClient::Start(const std::vector<std::string>& arguments,
     windowsBefore = DesktopTools::FindWindows(kTitle);
     window = 0;
     std::vector<std::string> command = launcher;
-    command.push_back(ARENA_CLIENT_PATH);
+    command.push_back(ProgramPaths::ArenaClient());
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::string program = command.front();
     command.erase(command.begin());

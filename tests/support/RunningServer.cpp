@@ -1,5 +1,6 @@
 #include "RunningServer.h"
 
+#include "ProgramPaths.h"
 #include "TextSearch.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ bool RunningServer::Start(const std::vector<std::string>& extraArguments,
         address = LoopbackAddress(port);
         std::vector<std::string> arguments = {"--port", std::to_string(port)};
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-        if (!process.Start(ZENTROFA_SERVER_PATH, arguments, variables,
+        if (!process.Start(ProgramPaths::Server(), arguments, variables,
                            folder.Path() + "/server.out", folder.Path() + "/server.err"))
         {
             return false;
