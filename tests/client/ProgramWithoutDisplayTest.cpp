@@ -37,7 +37,7 @@ TEST(ArenaClientProgramTest, WithoutOpenGLItSaysSoInOneLineAndExitsWithAnError)
     TestProcess client;
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";
-    ASSERT_TRUE(client.Start(ARENA_CLIENT_PATH, {"--menu"},
+    ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), {"--menu"},
                              {{"DISPLAY", withoutGlx.Name()}, {"XDG_DATA_HOME", folder.Path()}},
                              out, err));
     EXPECT_EQ(client.WaitForExit(10000), 1);
