@@ -31,6 +31,11 @@ trap 'rm -rf "$zip_folder"' EXIT
 for file in ArenaClient.exe Server.exe LiberationSans-Regular.ttf LiberationSans-LICENCE.txt README-Windows.txt; do
   test -f "$zip_folder/$file" || { echo "the Windows zip has no $file" >&2; exit 1; }
 done
+# Notepad before Windows 10 shows a text with bare LF line ends as one line.
+if grep -q $'[^\r]$\|^$' "$zip_folder/README-Windows.txt"; then
+  echo "README-Windows.txt in the Windows zip has lines that do not end in CR LF" >&2
+  exit 1
+fi
 wine_prefix="${WINEPREFIX:-$HOME/.cache/zentrofa-wine}"
 for program in ArenaClient Server; do
   usage="$(WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= \

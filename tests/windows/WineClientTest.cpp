@@ -3,12 +3,14 @@
 // Server.exe under wine, and on its own for its options, its menu and its log.
 // Keys are real key presses into its window (XTEST), read by the program
 // through GetAsyncKeyState; what it draws is read back from the X server.
-// Every capture the checks look at is saved under ZENTROFA_WINE_SCREENSHOTS.
+// Every capture the checks look at is saved under WinePaths::Screenshots().
 #include "DesktopTools.h"
+#include "ProgramPaths.h"
 #include "RunningServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
+#include "WinePaths.h"
 #include "WineSession.h"
 #include "XvfbDisplay.h"
 
@@ -65,8 +67,8 @@ std::string ServerExeLogPath()
 
 void SaveScreenshot(const sf::Image& image, const std::string& name)
 {
-    std::filesystem::create_directories(ZENTROFA_WINE_SCREENSHOTS);
-    EXPECT_TRUE(image.saveToFile(std::string(ZENTROFA_WINE_SCREENSHOTS) + "/" + name + ".png"));
+    std::filesystem::create_directories(WinePaths::Screenshots());
+    EXPECT_TRUE(image.saveToFile(std::string(WinePaths::Screenshots()) + "/" + name + ".png"));
 }
 
 struct Program
@@ -88,8 +90,8 @@ protected:
         ASSERT_FALSE(WineSession::Display().empty()) << "no Xvfb";
         ASSERT_FALSE(WineSession::Wine().empty())
             << "wine is not installed (scripts/install-deps.sh)";
-        ASSERT_TRUE(std::filesystem::is_regular_file(ZENTROFA_WINDOWS_CLIENT_PATH))
-            << ZENTROFA_WINDOWS_CLIENT_PATH
+        ASSERT_TRUE(std::filesystem::is_regular_file(WinePaths::ArenaClient()))
+            << WinePaths::ArenaClient()
             << " is missing: bash scripts/windows-deps.sh && cmake --build --preset windows";
     }
 
@@ -160,7 +162,7 @@ protected:
         {
             program.window = 0;
             const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-            ASSERT_TRUE(StartExe(program, ZENTROFA_WINDOWS_CLIENT_PATH, options));
+            ASSERT_TRUE(StartExe(program, WinePaths::ArenaClient(), options));
             if (FindNewWindow(program, before) &&
                 WaitUntil([&] { return !program.process.IsRunning() || ready(); }, kStartTimeout) &&
                 program.process.IsRunning())
@@ -238,7 +240,7 @@ protected:
 TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
 {
     Program help{"client-help"};
-    ASSERT_TRUE(StartExe(help, ZENTROFA_WINDOWS_CLIENT_PATH, {"--help"}));
+    ASSERT_TRUE(StartExe(help, WinePaths::ArenaClient(), {"--help"}));
     EXPECT_EQ(help.process.WaitForExit(kStartTimeout), 0);
     const std::string usage = ReadWholeFile(Path(help.name, ".out"));
     EXPECT_EQ(usage.rfind("Usage: ArenaClient [options]\r\n", 0), 0u) << usage;
@@ -247,7 +249,7 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
     EXPECT_EQ(Errors(help), "");
 
     Program wrong{"client-wrong"};
-    ASSERT_TRUE(StartExe(wrong, ZENTROFA_WINDOWS_CLIENT_PATH, {"--colour", "blue"}));
+    ASSERT_TRUE(StartExe(wrong, WinePaths::ArenaClient(), {"--colour", "blue"}));
     EXPECT_EQ(wrong.process.WaitForExit(kStartTimeout), 2);
     const std::string complaint = Errors(wrong);
     EXPECT_EQ(complaint.rfind("ArenaClient: ", 0), 0u) << complaint;
@@ -262,7 +264,7 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
 TEST_F(WineClientTest, TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
 {
     ASSERT_NE(std::filesystem::current_path(),
-              std::filesystem::path(ZENTROFA_WINDOWS_CLIENT_PATH).parent_path());
+              std::filesystem::path(WinePaths::ArenaClient()).parent_path());
     // Captions white on black left of the boxes; the filled-in name black in
     // its white box.
     Program menu{"client-menu"};
@@ -316,7 +318,7 @@ TEST_F(WineClientTest, AWindowWithoutOpenGLEndsTheClientWithOneLine)
     const std::string logged = kNoContextLine + " \r\n";
     const int logBefore = CountOf(ReadWholeFile(ClientLogPath()), logged);
     Program blind{"client-without-opengl"};
-    ASSERT_TRUE(StartExe(blind, ZENTROFA_WINDOWS_CLIENT_PATH, {"--menu"}));
+    ASSERT_TRUE(StartExe(blind, WinePaths::ArenaClient(), {"--menu"}));
     // A client that fails on every frame instead is stopped once it has
     // written more than a start's worth.
     const std::string errorsPath = Path(blind.name, ".err");
@@ -360,7 +362,7 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     Program linux{"mixed-linux"};
     linux.left = 1920;
     const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-    ASSERT_TRUE(linux.process.Start(ARENA_CLIENT_PATH, {"--server", address},
+    ASSERT_TRUE(linux.process.Start(ProgramPaths::ArenaClient(), {"--server", address},
                                     {{"XDG_DATA_HOME", linuxData.Path()}}, Path(linux.name, ".out"),
                                     Path(linux.name, ".err")));
     ASSERT_TRUE(FindNewWindow(linux, before)) << Errors(linux);
@@ -407,13 +409,13 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
 // which relays its reports and logs them.
 TEST_F(WineClientTest, PlaysThroughServerExe)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(ZENTROFA_WINDOWS_SERVER_PATH));
+    ASSERT_TRUE(std::filesystem::is_regular_file(WinePaths::Server()));
     const std::uint16_t port = RunningServer::FreePort();
     const int reportsBefore = CountOf(ReadWholeFile(ServerExeLogPath()), kPositionText);
     const int welcomesBefore = CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine);
 
     Program server{"exe-server"};
-    ASSERT_TRUE(StartExe(server, ZENTROFA_WINDOWS_SERVER_PATH, {"--port", std::to_string(port)}));
+    ASSERT_TRUE(StartExe(server, WinePaths::Server(), {"--port", std::to_string(port)}));
     ASSERT_TRUE(WaitUntilFileContains(Path(server.name, ".out"),
                                       "Successfully bound on port: " + std::to_string(port),
                                       kStartTimeout))

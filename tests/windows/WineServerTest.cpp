@@ -10,6 +10,7 @@
 #include "TestProcess.h"
 #include "TextSearch.h"
 #include "UdpTestSocket.h"
+#include "WinePaths.h"
 #include "WineSession.h"
 
 #include <gtest/gtest.h>
@@ -95,14 +96,14 @@ protected:
         ASSERT_FALSE(WineSession::Wine().empty())
             << "wine is not installed (scripts/install-deps.sh)";
         ASSERT_FALSE(WineSession::Wineserver().empty()) << "wineserver is not installed";
-        ASSERT_TRUE(std::filesystem::is_regular_file(ZENTROFA_WINDOWS_SERVER_PATH))
-            << ZENTROFA_WINDOWS_SERVER_PATH << " is missing: cmake --build --preset windows";
+        ASSERT_TRUE(std::filesystem::is_regular_file(WinePaths::Server()))
+            << WinePaths::Server() << " is missing: cmake --build --preset windows";
     }
 
     bool StartServer(TestProcess& process, const std::string& name,
                      const std::vector<std::string>& options = {})
     {
-        std::vector<std::string> arguments{ZENTROFA_WINDOWS_SERVER_PATH};
+        std::vector<std::string> arguments{WinePaths::Server()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return process.Start(WineSession::Wine(), arguments, WineSession::Environment(),
                              OutPath(name), ErrPath(name));

@@ -3,6 +3,7 @@
 // test command's Windows stage sets ZENTROFA_REQUIRE_WINE, so that a run
 // meant to try the Windows build fails rather than passes without having
 // tried it.
+#include "WinePaths.h"
 #include "WineTools.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,11 @@ constexpr int kSkipped = 77;
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    std::string missing = MissingForWine(ZENTROFA_WINDOWS_SERVER_PATH);
+    std::string missing = MissingForWine(WinePaths::Server());
     std::error_code error;
-    if (missing.empty() && !std::filesystem::is_regular_file(ZENTROFA_WINDOWS_CLIENT_PATH, error))
+    if (missing.empty() && !std::filesystem::is_regular_file(WinePaths::ArenaClient(), error))
     {
-        missing = std::string(ZENTROFA_WINDOWS_CLIENT_PATH) +
+        missing = std::string(WinePaths::ArenaClient()) +
                   " is missing: bash scripts/windows-deps.sh && cmake --build --preset windows";
     }
     const char* required = std::getenv("ZENTROFA_REQUIRE_WINE");
