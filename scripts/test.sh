@@ -19,7 +19,8 @@
 # and leaves out the windows, release and packages stages.
 #
 # Each stage has a time budget: what it takes on a 2-core machine with warm
-# caches, with some room (docs in CONTRIBUTING.md, "Time"). Its wall and CPU
+# caches, with a little room; together they make the 8 minutes the whole
+# run may take (docs in CONTRIBUTING.md, "Time"). Its wall and CPU
 # times are printed when it ends, and all of them at the end. A stage over its
 # budget is named, but does not fail the run: a busy machine is no fault of
 # the code, and speed is judged by the benchmarks.
@@ -38,6 +39,7 @@ jobs=$(nproc)
 run_began=$(date +%s)
 ticks=$(getconf CLK_TCK)
 summary=()
+budgets=0
 
 # CPU seconds of this shell's finished children (and theirs), from the kernel.
 children_cpu() {
@@ -47,6 +49,7 @@ children_cpu() {
 stage_begin() {
   stage_name="$1"
   stage_budget="$2"
+  budgets=$((budgets + stage_budget))
   stage_began=$(date +%s)
   stage_cpu_began=$(children_cpu)
   echo "=== ${stage_name} (budget ${stage_budget} s) ==="
@@ -67,10 +70,15 @@ stage_end() {
 print_summary() {
   echo "=== stages ==="
   printf '%s\n' "${summary[@]}"
-  echo "whole run: $(($(date +%s) - run_began)) s (CPU $(children_cpu) s)"
+  local took=$(($(date +%s) - run_began))
+  local line="whole run: ${took} s (CPU $(children_cpu) s), budget ${budgets} s"
+  if [ "$took" -gt "$budgets" ]; then
+    line+=" - OVER BUDGET"
+  fi
+  echo "$line"
 }
 
-stage_begin setup 60
+stage_begin setup 5
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 bash scripts/check-platform.sh
@@ -78,8 +86,8 @@ stage_end
 
 budget_of_preset() {
   case "$1" in
-    asan) echo 330 ;;
-    tsan) echo 150 ;;
+    asan) echo 195 ;;
+    tsan) echo 80 ;;
     *) echo 600 ;;
   esac
 }
@@ -93,7 +101,7 @@ for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
 done
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin windows 120
+  stage_begin windows 60
   # Built once, beside the compiler cache; a second run only checks versions.
   bash scripts/windows-deps.sh > /dev/null
   cmake --preset windows > /dev/null
@@ -104,7 +112,7 @@ fi
 
 fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-  stage_begin fuzz $((fuzz_seconds + 30))
+  stage_begin fuzz $((fuzz_seconds + 15))
   cmake --preset fuzz > /dev/null
   cmake --build --preset fuzz -j "$jobs"
   bash scripts/fuzz.sh --total "$fuzz_seconds"
@@ -112,7 +120,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin release 90
+  stage_begin release 50
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" \
     --target ArenaClient Server benchmarks packaged_server_relay_check
@@ -150,7 +158,7 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   done
   stage_end
 
-  stage_begin packages 90
+  stage_begin packages 15
   bash scripts/check-packages.sh
   stage_end
 fi
