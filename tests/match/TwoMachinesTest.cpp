@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,28 +191,41 @@ std::uint64_t ClientIDNamed(const std::string& log, const std::string& name)
 }
 } // namespace
 
-TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
+// The two machines, an X server one window wide, and the Server started on
+// the server's machine, bound to its address.
+class TwoMachinesTest : public ::testing::Test
 {
-    NetworkNamespaces spaces;
-    const std::string problem = spaces.Make();
-    if (!problem.empty())
+protected:
+    void SetUp() override
     {
-        GTEST_SKIP() << "Skipped: " << problem;
+        const std::string problem = spaces.Make();
+        if (!problem.empty())
+        {
+            GTEST_SKIP() << "Skipped: " << problem;
+        }
+        // One window's width: a wider screen keeps windows opened from inside
+        // a namespace from ever being mapped (seen with SFML 2.5 on Xvfb 21).
+        display.emplace(1920, 1080);
+        ASSERT_TRUE(display->IsReady());
+        ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ProgramPaths::Server(),
+                                 {"--bind", spaces.ServerAddress()},
+                                 {{"XDG_DATA_HOME", serverData}}, serverData));
+        ASSERT_TRUE(WaitUntilFileContains(serverData + ".out",
+                                          "NetworkingComponent(): Waiting a message...", kTimeout))
+            << ReadWholeFile(serverData + ".err");
     }
-    // One window's width: a wider screen keeps windows opened from inside a
-    // namespace from ever being mapped (seen with SFML 2.5 on Xvfb 21).
-    XvfbDisplay display{1920, 1080};
-    ASSERT_TRUE(display.IsReady());
+
+    // Stopped in the reverse order: the server, its folder, the X server,
+    // then the namespaces.
+    NetworkNamespaces spaces;
+    std::optional<XvfbDisplay> display;
     TempDirectory folder;
     const std::string serverData = folder.Path() + "/server";
     TestProcess server;
-    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ProgramPaths::Server(),
-                             {"--bind", spaces.ServerAddress()}, {{"XDG_DATA_HOME", serverData}},
-                             serverData));
-    ASSERT_TRUE(WaitUntilFileContains(serverData + ".out",
-                                      "NetworkingComponent(): Waiting a message...", kTimeout))
-        << ReadWholeFile(serverData + ".err");
+};
 
+TEST_F(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
+{
     // A name that does not resolve, asked of nothing but the namespace's own
     // hosts file and loopback.
     const std::vector<std::string> clientSide = spaces.Launcher(spaces.clientSide);
@@ -301,25 +315,8 @@ TEST(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
 // server from another address and the first one is removed. Bo plays on the
 // server's machine and keeps hearing her; she keeps hearing him at her new
 // address, without greeting again.
-TEST(TwoMachinesTest, APlayerWhoseAddressMovesIsFollowedAndKeepsPlaying)
+TEST_F(TwoMachinesTest, APlayerWhoseAddressMovesIsFollowedAndKeepsPlaying)
 {
-    NetworkNamespaces spaces;
-    const std::string problem = spaces.Make();
-    if (!problem.empty())
-    {
-        GTEST_SKIP() << "Skipped: " << problem;
-    }
-    XvfbDisplay display{1920, 1080};
-    ASSERT_TRUE(display.IsReady());
-    TempDirectory folder;
-    const std::string serverData = folder.Path() + "/server";
-    TestProcess server;
-    ASSERT_TRUE(spaces.Start(server, spaces.serverSide, ProgramPaths::Server(),
-                             {"--bind", spaces.ServerAddress()}, {{"XDG_DATA_HOME", serverData}},
-                             serverData));
-    ASSERT_TRUE(WaitUntilFileContains(serverData + ".out",
-                                      "NetworkingComponent(): Waiting a message...", kTimeout))
-        << ReadWholeFile(serverData + ".err");
     const std::string serverAt = spaces.ServerAddress() + ":15000";
     RunningClient ana("Ana");
     RunningClient bo("Bo");
