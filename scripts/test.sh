@@ -120,7 +120,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin release 50
+  stage_begin release 45
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" \
     --target ArenaClient Server benchmarks packaged_server_relay_check
@@ -158,7 +158,7 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   done
   stage_end
 
-  stage_begin packages 15
+  stage_begin packages 20
   bash scripts/check-packages.sh
   stage_end
 fi
