@@ -14,11 +14,11 @@
 
 namespace
 {
-const Vector2<float> kSpawnCenter(100.0f, 100.0f);
+const Vector2<float> kDummySpawnCenter(100.0f, 100.0f);
 const Vector2<float> kRectangleSize(10.0f, 10.0f);
 const float kCircleRadius = 20.0f;
 const sf::Color kFillColor(255, 255, 0, 255);
-const float kSpeed = 100.0f;
+const float kDummySpeed = 100.0f;
 
 bool GameWindowHasFocus()
 {
@@ -60,11 +60,11 @@ bool DummyEntity::Init(const Vector2<float>& position, bool isRectangle)
     // The result is not needed: a refused Init leaves the body made earlier.
     if (isRectangle)
     {
-        GameObject::Init(kSpawnCenter, kRectangleSize, kFillColor);
+        GameObject::Init(kDummySpawnCenter, kRectangleSize, kFillColor);
     }
     else
     {
-        GameObject::Init(kSpawnCenter, kCircleRadius, kFillColor);
+        GameObject::Init(kDummySpawnCenter, kCircleRadius, kFillColor);
     }
     if (GetCollider() != nullptr)
     {
@@ -101,7 +101,7 @@ bool DummyEntity::Init(const Vector2<float>& position, bool isRectangle)
 
     initialPosition = position;
     this->isRectangle = isRectangle;
-    SetSpeed(kSpeed);
+    SetSpeed(kDummySpeed);
     isInitialized = true;
     return true;
 }

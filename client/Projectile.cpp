@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr float kRadius = 5.0f;
+constexpr float kShotRadius = 5.0f;
 } // namespace
 
 Projectile::Projectile()
@@ -34,7 +34,7 @@ bool Projectile::Init(const Vector2<float>& position, const Vector2<float>& newD
                       float speed, float newLifeTime)
 {
     // A second call fails inside the entity's own Init.
-    if (!GameObject::Init(position, kRadius, sf::Color(255, 0, 0, 255)))
+    if (!GameObject::Init(position, kShotRadius, sf::Color(255, 0, 0, 255)))
     {
         return false;
     }

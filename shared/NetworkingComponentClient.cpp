@@ -10,7 +10,7 @@
 
 namespace
 {
-const std::string kCorrupted =
+const std::string kCorruptedFromServer =
     "NetworkingComponentServer(): [CORRUPTED] The packet received generate a wrong checksum.";
 const std::string kNotForThisClient =
     "NetworkingComponentServer(): The packet received is not for this client.";
@@ -186,7 +186,7 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
         WriteEvent(thread, kNotFromServer, false);
         return;
     }
-    if (!AcceptDatagram(thread, state, length, kCorrupted, !settings.quiet))
+    if (!AcceptDatagram(thread, state, length, kCorruptedFromServer, !settings.quiet))
     {
         return;
     }

@@ -11,6 +11,7 @@
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
 #include "Platform/PlatformClock.h"
+#include "PositionChecks.h"
 #include "ReportOrder.h"
 #include "TempDirectory.h"
 
@@ -25,7 +26,6 @@ namespace
 {
 constexpr std::uint64_t kOwnID = 0x1111;
 constexpr std::uint64_t kOtherPlayer = 0x2222;
-const Vector2<float> kCenter(0.5f, 0.5f);
 
 // The server's number for the packet goes in messageNumber, as it stamps it.
 Packet MakePacket(MessageType type, const char* text, std::uint64_t playerUUID,

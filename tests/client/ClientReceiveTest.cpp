@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr int kTimeout = 5000;
+constexpr int kReceiveTimeout = 5000;
 const std::string kLogReceivedLine =
     "NetworkingComponent(): Message of size 1056 bytes received. \n";
 const std::string kReceivedLine =
@@ -80,7 +80,7 @@ TEST_F(ClientBuildTest, KeepsTheFirstNonZeroIdForTheProcess)
     ASSERT_TRUE(reporter.Send(packet));
     reporterOut.End();
     Packet received;
-    ASSERT_TRUE(server.ReceivePacket(received, kTimeout));
+    ASSERT_TRUE(server.ReceivePacket(received, kReceiveTimeout));
     EXPECT_EQ(received.GetHeader().clientID, 5u);
 }
 
@@ -132,7 +132,7 @@ TEST_P(ClientReceiveLinesTest, ReceiveThreadChecksEveryDatagramThenStops)
     CapturedOutput receiveOut;
     Platform::SocketAddress clientAddress{};
     Packet greeting;
-    ASSERT_TRUE(server.ReceivePacket(greeting, kTimeout, &clientAddress));
+    ASSERT_TRUE(server.ReceivePacket(greeting, kReceiveTimeout, &clientAddress));
     ASSERT_TRUE(client->StartReceiving());
 
     const Packet ownHello = MakeSentPacket(0xC1, MessageType::Hello, "hello", 1, 77, 0xC1);
@@ -154,7 +154,7 @@ TEST_P(ClientReceiveLinesTest, ReceiveThreadChecksEveryDatagramThenStops)
         Dump(ownMove) + kNotForThisClient + " \n" + kLogReceivedLine + Dump(otherKind);
     // Written when nothing more waits to be read, the file kept open.
     const bool complete =
-        WaitUntil([&] { return ReadWholeFile(LogPath(0)) == expectedLog; }, kTimeout);
+        WaitUntil([&] { return ReadWholeFile(LogPath(0)) == expectedLog; }, kReceiveTimeout);
     const int logDescriptors = DescriptorsOpenOn(LogPath(0));
     client->StopReceiving();
     // Nothing more is read once stopped.

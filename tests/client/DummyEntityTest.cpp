@@ -11,7 +11,6 @@
 
 namespace
 {
-const Vector2<float> kCenter(0.5f, 0.5f);
 
 // Runs one poll of the input registry, as the game manager does before each
 // object's update.

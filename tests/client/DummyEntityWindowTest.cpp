@@ -8,7 +8,6 @@
 
 namespace
 {
-const sf::Color kBlack(0, 0, 0);
 const sf::Color kYellow(255, 255, 0);
 const sf::Color kMagenta(255, 0, 255);
 
@@ -22,7 +21,7 @@ TEST_F(DummyWindow, SquareShowsItsColliderOutlineInMagenta)
 {
     DummyEntity dummy;
     ASSERT_TRUE(dummy.Init(Vector2<float>(500.0f, 500.0f), true));
-    window.clear(kBlack);
+    window.clear(sf::Color::Black);
     dummy.Draw(&window);
     window.display();
 
@@ -38,10 +37,10 @@ TEST_F(DummyWindow, SquareShowsItsColliderOutlineInMagenta)
                                 {100, 105, kMagenta},
                                 {94, 94, kMagenta},
                                 {105, 105, kMagenta},
-                                {93, 100, kBlack},
-                                {106, 100, kBlack},
-                                {100, 93, kBlack},
-                                {100, 106, kBlack},
+                                {93, 100, sf::Color::Black},
+                                {106, 100, sf::Color::Black},
+                                {100, 93, sf::Color::Black},
+                                {100, 106, sf::Color::Black},
                             });
 }
 
@@ -49,7 +48,7 @@ TEST_F(DummyWindow, CircleShowsItsColliderOutlineInMagenta)
 {
     DummyEntity dummy;
     ASSERT_TRUE(dummy.Init(Vector2<float>(), false));
-    window.clear(kBlack);
+    window.clear(sf::Color::Black);
     dummy.Draw(&window);
     window.display();
 
@@ -61,10 +60,10 @@ TEST_F(DummyWindow, CircleShowsItsColliderOutlineInMagenta)
                                 {100, 118, kYellow},
                                 {100, 79, kMagenta},
                                 {100, 120, kMagenta},
-                                {100, 77, kBlack},
-                                {100, 122, kBlack},
-                                {123, 100, kBlack},
-                                {77, 100, kBlack},
+                                {100, 77, sf::Color::Black},
+                                {100, 122, sf::Color::Black},
+                                {123, 100, sf::Color::Black},
+                                {77, 100, sf::Color::Black},
                             });
 }
 

@@ -10,8 +10,6 @@
 
 namespace
 {
-const Vector2<float> kTopLeft(0.0f, 0.0f);
-const Vector2<float> kBottomRight(1.0f, 1.0f);
 
 const char* const kInitLines = "[DEBUG] Début de Map::Init()\n"
                                "[DEBUG] Création manuelle des bordures...\n"

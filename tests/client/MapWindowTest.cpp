@@ -7,7 +7,6 @@
 
 namespace
 {
-const sf::Color kBlack(0, 0, 0);
 const sf::Color kGreen(0, 255, 0);
 const sf::Color kWhite(255, 255, 255);
 const sf::Color kGrey(100, 100, 100);
@@ -41,13 +40,13 @@ protected:
 TEST_F(MapWindow, DrawsItsBordersOnceInitialised)
 {
     Map map;
-    window.clear(kBlack);
+    window.clear(sf::Color::Black);
     map.Draw(&window);
     window.display();
-    EXPECT_EQ(CountColor(Capture(), kBlack), 1000 * 800);
+    EXPECT_EQ(CountColor(Capture(), sf::Color::Black), 1000 * 800);
 
     ASSERT_TRUE(QuietInit(map, 1000.0f, 800.0f));
-    window.clear(kBlack);
+    window.clear(sf::Color::Black);
     map.Draw(&window);
     window.display();
     const sf::Image image = Capture();
@@ -56,18 +55,18 @@ TEST_F(MapWindow, DrawsItsBordersOnceInitialised)
                             // top: (0, 0) to (1000, 20)
                             {0, 0, kGreen},
                             {500, 19, kGreen},
-                            {500, 20, kBlack},
+                            {500, 20, sf::Color::Black},
                             // bottom: (0, 780) to (1000, 800)
-                            {500, 779, kBlack},
+                            {500, 779, sf::Color::Black},
                             {500, 780, kGreen},
                             {999, 799, kGreen},
                             // left: (0, 0) to (20, 800)
                             {19, 400, kGreen},
-                            {20, 400, kBlack},
+                            {20, 400, sf::Color::Black},
                             // right: (980, 0) to (1000, 800)
-                            {979, 400, kBlack},
+                            {979, 400, sf::Color::Black},
                             {980, 400, kGreen},
-                            {500, 400, kBlack},
+                            {500, 400, sf::Color::Black},
                         });
     // The frame and nothing else: 2 x 1000 x 20 + 2 x 760 x 20 pixels.
     EXPECT_EQ(CountColor(image, kGreen), 2 * 1000 * 20 + 2 * 760 * 20);
@@ -77,7 +76,7 @@ TEST_F(MapWindow, MinimapShowsTheBordersAndThePlayerScaledInTheWorldCorner)
 {
     Map map;
     ASSERT_TRUE(QuietInit(map, 1000.0f, 800.0f));
-    window.clear(kBlack);
+    window.clear(sf::Color::Black);
     map.DrawMinimap(&window, Vector2<float>(500.0f, 400.0f));
     window.display();
     const sf::Image image = Capture();
@@ -88,21 +87,21 @@ TEST_F(MapWindow, MinimapShowsTheBordersAndThePlayerScaledInTheWorldCorner)
     ExpectPixels(image, {
                             {50, 50, kGreen},
                             {199, 52, kGreen},
-                            {120, 53, kBlack},
-                            {120, 49, kBlack},
-                            {200, 51, kBlack},
-                            {49, 51, kBlack},
-                            {120, 166, kBlack},
+                            {120, 53, sf::Color::Black},
+                            {120, 49, sf::Color::Black},
+                            {200, 51, sf::Color::Black},
+                            {49, 51, sf::Color::Black},
+                            {120, 166, sf::Color::Black},
                             {120, 167, kGreen},
                             {120, 169, kGreen},
-                            {120, 170, kBlack},
+                            {120, 170, sf::Color::Black},
                             {52, 100, kGreen},
-                            {53, 100, kBlack},
-                            {196, 100, kBlack},
+                            {53, 100, sf::Color::Black},
+                            {196, 100, sf::Color::Black},
                             {197, 100, kGreen},
                             // The full-size borders are not drawn.
-                            {500, 10, kBlack},
-                            {10, 400, kBlack},
+                            {500, 10, sf::Color::Black},
+                            {10, 400, sf::Color::Black},
                         });
     EXPECT_EQ(CountColor(image, kGreen), 2 * 150 * 3 + 2 * 3 * 114);
 

@@ -4,6 +4,7 @@
 #include "CapturedOutput.h"
 #include "GameObject.h"
 #include "NetworkingComponentClient.h"
+#include "PositionChecks.h"
 #include "ProgramSettings.h"
 #include "UdpTestSocket.h"
 
@@ -15,8 +16,7 @@
 
 namespace
 {
-constexpr int kTimeout = 5000;
-const Vector2<float> kCenter(0.5f, 0.5f);
+constexpr int kReportTimeout = 5000;
 const std::string kSocketLines =
     "NetworkingComponent(): Socket initialized successfully\n"
     "NetworkingComponent(): Target structure successfully initialized with ip address: "
@@ -87,7 +87,7 @@ TEST_F(PositionReportTest, AMoveOfAnObjectNotWelcomedMakesNoSocketAndSaysNothing
     EXPECT_FLOAT_EQ(object.GetPosition(kCenter).x, 50.0f);
     // Only the welcomed move reached the server.
     Packet report;
-    ASSERT_TRUE(server.ReceivePacket(report, kTimeout));
+    ASSERT_TRUE(server.ReceivePacket(report, kReportTimeout));
     EXPECT_EQ(report.GetBody().position.x, 30.0f);
     EXPECT_FALSE(server.ReceivePacket(report, 300));
 }
@@ -100,7 +100,7 @@ TEST_F(PositionReportTest, AWelcomedEntitysMoveIsReportedThroughATemporarySocket
 
     EXPECT_EQ(said, kSocketLines + std::to_string(server.LocalPort()) + "].\n" + kSentLine);
     Packet report;
-    ASSERT_TRUE(server.ReceivePacket(report, kTimeout));
+    ASSERT_TRUE(server.ReceivePacket(report, kReportTimeout));
     EXPECT_TRUE(HasValidChecksum(report));
     EXPECT_EQ(report.GetHeader().messageType, MessageType::PlayerPosition);
     EXPECT_EQ(report.GetHeader().clientID, 0xABu);
@@ -128,7 +128,7 @@ TEST_F(PositionReportTest, AQuietClientReportsThroughItsLongLivedSocketWithoutAL
     ASSERT_TRUE(greeter.Send(hello));
     Platform::SocketAddress greetingFrom{};
     Packet greeting;
-    ASSERT_TRUE(server.ReceivePacket(greeting, kTimeout, &greetingFrom));
+    ASSERT_TRUE(server.ReceivePacket(greeting, kReportTimeout, &greetingFrom));
     NetworkingComponentClient::positionReporter = &greeter;
     Welcome(7);
 
@@ -141,7 +141,7 @@ TEST_F(PositionReportTest, AQuietClientReportsThroughItsLongLivedSocketWithoutAL
     {
         Platform::SocketAddress from{};
         Packet report;
-        ASSERT_TRUE(server.ReceivePacket(report, kTimeout, &from));
+        ASSERT_TRUE(server.ReceivePacket(report, kReportTimeout, &from));
         EXPECT_TRUE(HasValidChecksum(report));
         EXPECT_EQ(report.GetBody().entityID, 7u);
         EXPECT_EQ(report.GetBody().position.x, x);

@@ -27,7 +27,6 @@ class PushBackTest : public FrameTest, public ::testing::WithParamInterface<Push
 {
 };
 
-const Vector2<float> kCenter(0.5f, 0.5f);
 } // namespace
 
 TEST_P(PushBackTest, StepsBackTowardsThePreviousPositionAsTheNormalSays)

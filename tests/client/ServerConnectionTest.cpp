@@ -31,7 +31,7 @@
 
 namespace
 {
-constexpr int kTimeout = 20000;
+constexpr int kConnectTimeout = 20000;
 constexpr std::uint64_t kClientID = 0xC0FFEE;
 constexpr std::uint32_t kEntity = 0xE1;
 
@@ -92,7 +92,7 @@ protected:
     {
         Packet packet;
         Platform::SocketAddress from{};
-        EXPECT_TRUE(server.ReceivePacket(packet, kTimeout, &from));
+        EXPECT_TRUE(server.ReceivePacket(packet, kConnectTimeout, &from));
         EXPECT_EQ(packet.GetHeader().messageType, type);
         EXPECT_EQ(packet.GetHeader().clientID, kClientID);
         if (packet.GetHeader().messageType == MessageType::Hello && lastNumber == 0)
@@ -122,16 +122,17 @@ protected:
     {
         const std::uint32_t heard = connection.GetComponent().GetHeardCount();
         ASSERT_TRUE(server.SendPacket(packet, client));
-        ASSERT_TRUE(
-            WaitUntil([&] { return connection.GetComponent().GetHeardCount() > heard; }, kTimeout));
+        ASSERT_TRUE(WaitUntil([&] { return connection.GetComponent().GetHeardCount() > heard; },
+                              kConnectTimeout));
     }
 
     void Welcome(std::uint32_t entityID)
     {
         const std::uint32_t welcomes = connection.GetComponent().GetWelcomeCount();
         Answer(MakeSentPacket(0, MessageType::Welcome, "welcome", ++serverNumber, entityID));
-        ASSERT_TRUE(WaitUntil(
-            [&] { return connection.GetComponent().GetWelcomeCount() > welcomes; }, kTimeout));
+        ASSERT_TRUE(WaitUntil([&]
+                              { return connection.GetComponent().GetWelcomeCount() > welcomes; },
+                              kConnectTimeout));
     }
 
     TempDirectory folder;

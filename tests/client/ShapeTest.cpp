@@ -10,9 +10,6 @@
 
 namespace
 {
-const Vector2<float> kTopLeft(0.0f, 0.0f);
-const Vector2<float> kCenter(0.5f, 0.5f);
-const Vector2<float> kBottomRight(1.0f, 1.0f);
 } // namespace
 
 TEST(CircleShapeTest, InitPlacesTheCentreAndAnchorsSpanTheBoundingSquare)

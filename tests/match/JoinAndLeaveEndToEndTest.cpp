@@ -24,7 +24,6 @@
 
 namespace
 {
-constexpr int kTimeout = 20000;
 const std::string kWelcomed = "NetworkingComponentServer(): Connected to the server.\n";
 const std::string kSent = "NetworkingComponent(): Message of size 1056 bytes sent.\n";
 const std::string kGreeted = "NetworkingComponentServer(): Another Client connected.\n";
@@ -38,7 +37,7 @@ constexpr double kAvatarPixelsMargin = 300;
 template <typename Condition> long long MillisecondsUntil(Condition condition)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (!WaitUntil(condition, kTimeout))
+    if (!WaitUntil(condition, RunningClient::kTimeout))
     {
         return -1;
     }
@@ -106,7 +105,8 @@ protected:
         }
         for (const RunningClient& client : clients)
         {
-            ASSERT_TRUE(WaitUntil([&] { return RedPixels(client.Window()) > 1000; }, kTimeout))
+            ASSERT_TRUE(WaitUntil([&] { return RedPixels(client.Window()) > 1000; },
+                                  RunningClient::kTimeout))
                 << client.Name() << " does not draw the other player";
         }
     }
@@ -132,7 +132,7 @@ protected:
                 before = now;
                 return still;
             },
-            kTimeout))
+            RunningClient::kTimeout))
             << "the player does not stop";
     }
 
@@ -162,14 +162,14 @@ TEST_F(JoinAndLeaveEndToEndTest, ClientsJoinInAnyOrderSeeEachOtherStandingStillA
 
     // Neither player has moved: each is drawn on the other's spawn point,
     // on top of that screen's own avatar.
-    EXPECT_TRUE(WaitUntil([&] { return RedPixels(second) > 1000; }, kTimeout))
+    EXPECT_TRUE(WaitUntil([&] { return RedPixels(second) > 1000; }, RunningClient::kTimeout))
         << "the newcomer draws the player already there";
-    EXPECT_TRUE(WaitUntil([&] { return RedPixels(first) > 1000; }, kTimeout))
+    EXPECT_TRUE(WaitUntil([&] { return RedPixels(first) > 1000; }, RunningClient::kTimeout))
         << "the player already there draws the newcomer";
 
     ASSERT_TRUE(DesktopTools::RequestClose(first));
-    EXPECT_EQ(clients[0].WaitForExit(kTimeout), 0);
-    EXPECT_TRUE(WaitUntil([&] { return RedPixels(second) == 0; }, kTimeout))
+    EXPECT_EQ(clients[0].WaitForExit(RunningClient::kTimeout), 0);
+    EXPECT_TRUE(WaitUntil([&] { return RedPixels(second) == 0; }, RunningClient::kTimeout))
         << "the first player's avatar stays on the second screen";
     EXPECT_EQ(CountOf(clients[1].Out(), kLeft), 1);
     EXPECT_EQ(CountOf(ReadWholeFile(Folder("server") + ".out"),
@@ -177,7 +177,7 @@ TEST_F(JoinAndLeaveEndToEndTest, ClientsJoinInAnyOrderSeeEachOtherStandingStillA
               1);
 
     ASSERT_TRUE(DesktopTools::RequestClose(second));
-    EXPECT_EQ(clients[1].WaitForExit(kTimeout), 0);
+    EXPECT_EQ(clients[1].WaitForExit(RunningClient::kTimeout), 0);
 }
 
 TEST_F(JoinAndLeaveEndToEndTest, AKilledClientGoesOffTheOtherScreen)
@@ -201,7 +201,7 @@ TEST_F(JoinAndLeaveEndToEndTest, AKilledClientGoesOffTheOtherScreen)
     EXPECT_EQ(CountOf(clients[1].Out(), kLeft), 1);
 
     ASSERT_TRUE(DesktopTools::RequestClose(clients[1].Window()));
-    EXPECT_EQ(clients[1].WaitForExit(kTimeout), 0);
+    EXPECT_EQ(clients[1].WaitForExit(RunningClient::kTimeout), 0);
 }
 
 TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEach)
@@ -258,7 +258,7 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
                 return std::abs(red.count - kAvatarPixels) < kAvatarPixelsMargin &&
                        std::abs(red.meanX + 0.5 - 960.0) > 2 * 48.0;
             },
-            kTimeout);
+            RunningClient::kTimeout);
         EXPECT_TRUE(oneAvatarMoved)
             << clients[index].Name() << " shows " << red.count << " red pixels around ("
             << red.meanX << ", " << red.meanY << "); one avatar away from the middle has about "
@@ -273,6 +273,6 @@ TEST_F(JoinAndLeaveEndToEndTest, AfterTheServerStartsAgainBothSeeEachOtherOnceEa
     for (RunningClient& client : clients)
     {
         ASSERT_TRUE(DesktopTools::RequestClose(client.Window()));
-        EXPECT_EQ(client.WaitForExit(kTimeout), 0) << client.Name();
+        EXPECT_EQ(client.WaitForExit(RunningClient::kTimeout), 0) << client.Name();
     }
 }

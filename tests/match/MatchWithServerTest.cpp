@@ -5,6 +5,7 @@
 #include "Managers/GameManager.h"
 #include "NetworkingComponentClient.h"
 #include "Packet.h"
+#include "PositionChecks.h"
 #include "ProgramSettings.h"
 #include "RunningServer.h"
 #include "TempDirectory.h"
@@ -21,10 +22,8 @@
 
 namespace
 {
-constexpr int kTimeout = 10000;
-constexpr std::uint64_t kObserverID = 0x0B;
+constexpr std::uint64_t kRelayObserverID = 0x0B;
 constexpr std::uint64_t kPlayerID = 0xA11CE0000001ull;
-const Vector2<float> kCenter(0.5f, 0.5f);
 
 // Message numbers of the packets the server logged from one client, in order.
 std::vector<unsigned> LoggedMessageNumbers(const std::string& log, std::uint64_t clientID)
@@ -53,12 +52,12 @@ protected:
         ProgramSettings::Set(settings);
 
         // The observer greets first, so it hears everything that follows.
-        ASSERT_TRUE(observer.SendPacket(MakeSentPacket(kObserverID, MessageType::Hello, "hello", 1),
-                                        server.Address()));
+        ASSERT_TRUE(observer.SendPacket(
+            MakeSentPacket(kRelayObserverID, MessageType::Hello, "hello", 1), server.Address()));
         Packet ownHello;
         Packet welcome;
-        ASSERT_TRUE(observer.ReceivePacket(ownHello, kTimeout));
-        ASSERT_TRUE(observer.ReceivePacket(welcome, kTimeout));
+        ASSERT_TRUE(observer.ReceivePacket(ownHello, RunningServer::kTimeout));
+        ASSERT_TRUE(observer.ReceivePacket(welcome, RunningServer::kTimeout));
 
         player = new GameObject();
         ASSERT_TRUE(player->Init(Vector2<float>(100.0f, 100.0f), 20.0f, sf::Color::Blue));
@@ -105,16 +104,16 @@ protected:
                 }
                 return entity != 0;
             },
-            kTimeout);
+            RunningServer::kTimeout);
         return entity;
     }
 
     // The next packet the observer hears that is not a relay of its own.
     bool NextRelay(Packet& packet)
     {
-        while (observer.ReceivePacket(packet, kTimeout))
+        while (observer.ReceivePacket(packet, RunningServer::kTimeout))
         {
-            if (packet.GetBody().playerUUID != kObserverID)
+            if (packet.GetBody().playerUUID != kRelayObserverID)
             {
                 return true;
             }
@@ -159,7 +158,7 @@ TEST_F(MatchWithServerTest, GreetingIsWelcomedAndOwnRelayIsSkipped)
             return ClientLog().find("NetworkingComponentServer(): Connected to the server. \n") !=
                    std::string::npos;
         },
-        kTimeout));
+        RunningServer::kTimeout));
     const std::string log = ClientLog();
     const std::size_t skipped =
         log.find("Message: hello\nPlayerUUID: " + std::to_string(kPlayerID) +
@@ -205,7 +204,7 @@ TEST_F(MatchWithServerTest, MovesOfTheWelcomedPlayerAreReportedAndNothingElseIs)
     // The greeting, then the two reports: the scenery's move sent nothing.
     EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load() - firstNumber, 3u);
     ASSERT_TRUE(WaitUntil([&] { return LoggedMessageNumbers(ServerLog(), kPlayerID).size() == 3; },
-                          kTimeout));
+                          RunningServer::kTimeout));
     EXPECT_EQ(LoggedMessageNumbers(ServerLog(), kPlayerID),
               (std::vector<unsigned>{firstNumber, firstNumber + 1, firstNumber + 2}));
 }

@@ -20,7 +20,6 @@
 
 namespace
 {
-constexpr int kTimeout = 20000;
 const std::string kConnected = "NetworkingComponentServer(): Client connected.";
 const sf::Color kProblemColour(255, 96, 96);
 
@@ -136,7 +135,7 @@ TEST_F(MenuAndNamesEndToEndTest, TheMenuGreetsTheServerTypedAndKeepsABadPortOpen
             return DesktopTools::CaptureWindow(first.Window(), image) &&
                    CountIn(image, sf::IntRect(100, 395, 800, 40), kProblemColour) > 20;
         },
-        kTimeout);
+        RunningClient::kTimeout);
     EXPECT_TRUE(refused) << "the line about the port under the boxes";
     SaveScreenshot(image, "menu-bad-port");
     EXPECT_TRUE(first.IsRunning());
@@ -152,7 +151,7 @@ TEST_F(MenuAndNamesEndToEndTest, TheMenuGreetsTheServerTypedAndKeepsABadPortOpen
     EXPECT_NE(server.Log().find("Message: Ana\n"), std::string::npos);
 
     ASSERT_TRUE(DesktopTools::RequestClose(first.Window()));
-    EXPECT_EQ(first.WaitForExit(kTimeout), 0);
+    EXPECT_EQ(first.WaitForExit(RunningClient::kTimeout), 0);
 }
 
 TEST_F(MenuAndNamesEndToEndTest, EscapeAndClosingTheMenuQuitWithoutGreeting)
@@ -168,10 +167,10 @@ TEST_F(MenuAndNamesEndToEndTest, EscapeAndClosingTheMenuQuitWithoutGreeting)
             DesktopTools::Key("Escape");
             return !first.IsRunning();
         },
-        kTimeout));
-    EXPECT_EQ(first.WaitForExit(kTimeout), 0);
+        RunningClient::kTimeout));
+    EXPECT_EQ(first.WaitForExit(RunningClient::kTimeout), 0);
     ASSERT_TRUE(DesktopTools::RequestClose(second.Window()));
-    EXPECT_EQ(second.WaitForExit(kTimeout), 0);
+    EXPECT_EQ(second.WaitForExit(RunningClient::kTimeout), 0);
     EXPECT_EQ(server.Out().find(kConnected), std::string::npos);
 }
 
@@ -197,7 +196,7 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
     ASSERT_TRUE(ReceiveMatching(
         intruder, welcome,
         [](const Packet& packet) { return packet.GetHeader().messageType == MessageType::Welcome; },
-        kTimeout));
+        RunningClient::kTimeout));
     // It stands at (300, 100): right of the spawn point, 480 pixels from the
     // middle of a view centred there.
     ASSERT_TRUE(server.Report(intruder, 7, 2, welcome.GetBody().entityID, 300.0f, 100.0f));
@@ -213,7 +212,7 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
                    CountIn(image, NameArea(960, 540), sf::Color::White, 200) > 20 &&
                    CountIn(image, NameArea(1440, 540), sf::Color::White, 200) > 20;
         },
-        kTimeout);
+        RunningClient::kTimeout);
     SaveScreenshot(image, "named-match-second-window");
     EXPECT_TRUE(named) << "names above both remote avatars";
     EXPECT_GT(CountIn(image, sf::IntRect(900, 500, 120, 80), sf::Color::Red), 0);
@@ -226,7 +225,7 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
             return DesktopTools::CaptureWindow(first.Window(), image) &&
                    CountIn(image, NameArea(1440, 540), sf::Color::White, 200) > 20;
         },
-        kTimeout);
+        RunningClient::kTimeout);
     SaveScreenshot(image, "named-match-first-window");
     EXPECT_TRUE(namedOnFirst) << "the intruder's name on the first window";
     EXPECT_EQ(CountIn(image, NameArea(960, 540), sf::Color::White, 200), 0);
@@ -235,6 +234,6 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
     {
         EXPECT_TRUE(client->IsRunning()) << client->Name();
         ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
-        EXPECT_EQ(client->WaitForExit(kTimeout), 0) << client->Name();
+        EXPECT_EQ(client->WaitForExit(RunningClient::kTimeout), 0) << client->Name();
     }
 }

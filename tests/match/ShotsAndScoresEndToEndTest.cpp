@@ -25,7 +25,6 @@
 
 namespace
 {
-constexpr int kTimeout = 20000;
 // How long Ana holds her fire key, at least until she has fired twice (a
 // loaded machine can take longer than this for a frame; a shot placed late
 // can hit Bo in the frame it appears, before it is ever drawn, the next one
@@ -33,7 +32,7 @@ constexpr int kTimeout = 20000;
 // the burst is still near the spawn centre when Bo's second of safety there
 // ends.
 constexpr std::chrono::milliseconds kBurst(300);
-constexpr std::uint64_t kObserverID = 1; // below any client's random id
+constexpr std::uint64_t kScoreObserverID = 1; // below any client's random id
 // Others' shots, on the victim's screen.
 const sf::Color kRemoteShot(255, 200, 0, 255);
 const std::string kFired = "Projectile initialized";
@@ -47,15 +46,15 @@ protected:
     {
         ASSERT_TRUE(display.IsReady());
         ASSERT_TRUE(server.Start());
-        ASSERT_TRUE(observer.SendPacket(MakeSentPacket(kObserverID, MessageType::Hello, "hello", 1),
-                                        server.Address()));
+        ASSERT_TRUE(observer.SendPacket(
+            MakeSentPacket(kScoreObserverID, MessageType::Hello, "hello", 1), server.Address()));
         Packet packet;
-        ASSERT_TRUE(Hear(packet, kTimeout)); // its own relayed Hello
-        ASSERT_TRUE(Hear(packet, kTimeout)); // its Welcome
+        ASSERT_TRUE(Hear(packet, RunningClient::kTimeout)); // its own relayed Hello
+        ASSERT_TRUE(Hear(packet, RunningClient::kTimeout)); // its Welcome
         // Far out of every view, and never in a shot's way.
         ASSERT_TRUE(observer.SendPacket(
-            MakeSentPacket(kObserverID, MessageType::PlayerPosition, "Player position update", 2,
-                           packet.GetBody().entityID, kObserverID, -5000.0f, -5000.0f),
+            MakeSentPacket(kScoreObserverID, MessageType::PlayerPosition, "Player position update",
+                           2, packet.GetBody().entityID, kScoreObserverID, -5000.0f, -5000.0f),
             server.Address()));
         serverPort = server.Port();
         if (proxy != nullptr)
@@ -107,7 +106,8 @@ protected:
             [this, &released]
             {
                 std::this_thread::sleep_for(kBurst);
-                WaitUntil([this] { return CountOf(ana.Out(), kFired) >= 2; }, kTimeout);
+                WaitUntil([this] { return CountOf(ana.Out(), kFired) >= 2; },
+                          RunningClient::kTimeout);
                 released = DesktopTools::KeyUp("t");
             });
         if (watchScreen)
@@ -124,7 +124,7 @@ protected:
                     return DesktopTools::CaptureWindow(bo.Window(), seen) &&
                            (shots = DesktopTools::FindColor(seen, kRemoteShot)).count > 0;
                 },
-                kTimeout))
+                RunningClient::kTimeout))
                 << "Ana fired " << CountOf(ana.Out(), kFired) << " shot(s)";
             seen.saveToFile("match-bo-sees-ana-shots.png");
         }
@@ -188,7 +188,7 @@ protected:
                     boRow = FindAny(board, boRows);
                     return anaRow != std::string::npos && boRow != std::string::npos;
                 },
-                kTimeout);
+                RunningClient::kTimeout);
             EXPECT_NE(anaRow, std::string::npos) << board;
             EXPECT_NE(boRow, std::string::npos) << board;
             EXPECT_LT(anaRow, boRow) << board;
@@ -254,7 +254,7 @@ protected:
         EXPECT_TRUE(client.StartFor(serverPort, {"--name", name, "--shot-lines"}));
         EXPECT_TRUE(client.PlaceWindow(x)) << client.Err();
         Packet hello;
-        while (Hear(hello, kTimeout))
+        while (Hear(hello, RunningClient::kTimeout))
         {
             if (hello.GetHeader().messageType == MessageType::Hello &&
                 hello.GetBody().MessageText() == name)
@@ -273,9 +273,10 @@ protected:
     template <typename Condition>
     bool WaitForReport(std::uint64_t player, Condition condition, Vector2<float>& position)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeout);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(RunningClient::kTimeout);
         Packet packet;
-        while (std::chrono::steady_clock::now() < end && Hear(packet, kTimeout))
+        while (std::chrono::steady_clock::now() < end && Hear(packet, RunningClient::kTimeout))
         {
             if (packet.GetHeader().messageType == MessageType::PlayerPosition &&
                 packet.GetBody().playerUUID == player)

@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr int kTimeout = 20000;
 constexpr std::uint64_t kObserverID = 1; // below any client's random id
 
 class TwoClientsEndToEndTest : public ::testing::Test
@@ -30,8 +29,9 @@ protected:
         ASSERT_TRUE(observer.SendPacket(MakeSentPacket(kObserverID, MessageType::Hello, "hello", 1),
                                         server.Address()));
         Packet packet;
-        ASSERT_TRUE(observer.ReceivePacket(packet, kTimeout)); // its own relayed Hello
-        ASSERT_TRUE(observer.ReceivePacket(packet, kTimeout)); // its Welcome
+        ASSERT_TRUE(
+            observer.ReceivePacket(packet, RunningClient::kTimeout)); // its own relayed Hello
+        ASSERT_TRUE(observer.ReceivePacket(packet, RunningClient::kTimeout)); // its Welcome
         // Each newcomer is shown the players already there: the observer
         // stands far out of every view.
         ASSERT_TRUE(observer.SendPacket(
@@ -64,7 +64,7 @@ protected:
         Packet hello;
         do
         {
-            ASSERT_TRUE(observer.ReceivePacket(hello, kTimeout));
+            ASSERT_TRUE(observer.ReceivePacket(hello, RunningClient::kTimeout));
         } while (hello.GetHeader().messageType != MessageType::Hello ||
                  hello.GetBody().playerUUID == kObserverID ||
                  hello.GetBody().playerUUID == firstPlayerID);
@@ -89,7 +89,8 @@ protected:
             return report.GetHeader().messageType == MessageType::PlayerPosition &&
                    report.GetBody().playerUUID == firstPlayerID;
         };
-        while (last.x < 100.0f + distance && observer.ReceivePacket(packet, kTimeout))
+        while (last.x < 100.0f + distance &&
+               observer.ReceivePacket(packet, RunningClient::kTimeout))
         {
             if (isFirstReport(packet))
             {
@@ -142,7 +143,7 @@ TEST_F(TwoClientsEndToEndTest, TheSecondClientDrawsTheFirstPlayerWhereItReports)
             return red.count > 0 && std::abs(red.meanX + 0.5 - expected.x) < 2.0 &&
                    std::abs(red.meanY + 0.5 - expected.y) < 2.0;
         },
-        kTimeout);
+        RunningClient::kTimeout);
     EXPECT_TRUE(drawnThere) << "red at (" << red.meanX << ", " << red.meanY << "), " << red.count
                             << " pixels; expected around (" << expected.x << ", " << expected.y
                             << ")";
@@ -176,7 +177,7 @@ TEST_F(TwoClientsEndToEndTest, BothClientsOutliveTheServerAndStillCloseCleanly)
                    (secondAvatar = DesktopTools::FindColor(image, sf::Color::Red)).count > 0 &&
                    secondAvatar.meanX + 0.5 < 960.0 - 48.0;
         },
-        kTimeout))
+        RunningClient::kTimeout))
         << "the first player walks away from the second player's avatar";
     ASSERT_TRUE(DesktopTools::KeyUp("d"));
 

@@ -12,14 +12,14 @@
 
 namespace
 {
-struct OrderCase
+struct NewerCase
 {
     std::uint32_t a;
     std::uint32_t b;
     bool newer;
 };
 
-class MessageOrderTest : public ::testing::TestWithParam<OrderCase>
+class MessageOrderTest : public ::testing::TestWithParam<NewerCase>
 {
 };
 
@@ -45,12 +45,12 @@ TEST_P(MessageOrderTest, ComparesAcrossTheWrapAround)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageOrderTest,
-                         ::testing::Values(OrderCase{2, 1, true}, OrderCase{1, 2, false},
-                                           OrderCase{7, 7, false}, OrderCase{0, 0xFFFFFFFFu, true},
-                                           OrderCase{0xFFFFFFFFu, 0, false},
-                                           OrderCase{5, 0xFFFFFFF0u, true},
-                                           OrderCase{0x7FFFFFFFu, 0, true},
-                                           OrderCase{0x80000000u, 0, false}));
+                         ::testing::Values(NewerCase{2, 1, true}, NewerCase{1, 2, false},
+                                           NewerCase{7, 7, false}, NewerCase{0, 0xFFFFFFFFu, true},
+                                           NewerCase{0xFFFFFFFFu, 0, false},
+                                           NewerCase{5, 0xFFFFFFF0u, true},
+                                           NewerCase{0x7FFFFFFFu, 0, true},
+                                           NewerCase{0x80000000u, 0, false}));
 
 // The clock starts just before its own wrap-around: silences are still
 // measured right.

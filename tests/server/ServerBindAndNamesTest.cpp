@@ -18,8 +18,6 @@
 namespace
 {
 constexpr int kTimeout = 20000;
-const std::string kWaiting = "NetworkingComponent(): Waiting a message...\n";
-const std::string kConnected = "NetworkingComponentServer(): Client connected.\n";
 
 struct BindCase
 {
@@ -49,10 +47,6 @@ BindCase BadBind(const char* value)
                     "Server: bad value '" + std::string(value) + "' for --bind (see --help)"};
 }
 
-bool IsWelcome(const Packet& packet)
-{
-    return packet.GetHeader().messageType == MessageType::Welcome;
-}
 } // namespace
 
 TEST_P(ServerBindOptionTest, ReadsTheAddress)
@@ -96,12 +90,12 @@ TEST(ServerBindTest, TwoServersShareAPortOnTwoAddresses)
     ASSERT_TRUE(second.Start(ProgramPaths::Server(), {"--bind", "127.0.0.2", "--port", port},
                              {{"XDG_DATA_HOME", folder.Path() + "/second"}},
                              folder.Path() + "/second.out", folder.Path() + "/second.err"));
-    ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/second.out", kWaiting, kTimeout))
+    ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/second.out", kWaitingLine, kTimeout))
         << ReadWholeFile(folder.Path() + "/second.err");
     ASSERT_TRUE(first.Start(ProgramPaths::Server(), {"--port", port},
                             {{"XDG_DATA_HOME", folder.Path() + "/first"}},
                             folder.Path() + "/first.out", folder.Path() + "/first.err"));
-    ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/first.out", kWaiting, kTimeout))
+    ASSERT_TRUE(WaitUntilFileContains(folder.Path() + "/first.out", kWaitingLine, kTimeout))
         << ReadWholeFile(folder.Path() + "/first.err");
 
     const auto portNumber = static_cast<std::uint16_t>(std::stoi(port));
@@ -118,8 +112,8 @@ TEST(ServerBindTest, TwoServersShareAPortOnTwoAddresses)
     // Stopped first: a stopped server has written every line it holds.
     EXPECT_EQ(first.Stop(), 0);
     EXPECT_EQ(second.Stop(), 0);
-    EXPECT_EQ(CountOf(ReadWholeFile(folder.Path() + "/second.out"), kConnected), 1);
-    EXPECT_EQ(CountOf(ReadWholeFile(folder.Path() + "/first.out"), kConnected), 1);
+    EXPECT_EQ(CountOf(ReadWholeFile(folder.Path() + "/second.out"), kConnectedLine), 1);
+    EXPECT_EQ(CountOf(ReadWholeFile(folder.Path() + "/first.out"), kConnectedLine), 1);
 }
 
 // The roster hands a newcomer each player's greeting as it was said, name

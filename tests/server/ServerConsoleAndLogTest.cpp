@@ -12,20 +12,14 @@
 
 namespace
 {
-const std::string kConnected = "NetworkingComponentServer(): Client connected.";
-const std::string kWaiting = "NetworkingComponent(): Waiting a message...\n";
+const std::string kConnectedText = "NetworkingComponentServer(): Client connected.";
 const std::string kDefaultCase = "NetworkingComponent(): Default case triggered.";
-
-bool IsWelcome(const Packet& packet)
-{
-    return packet.GetHeader().messageType == MessageType::Welcome;
-}
 
 // What the console shows once the server is up.
 std::string AfterStartUp(const std::string& console)
 {
-    const std::size_t up = console.find(kWaiting);
-    return up == std::string::npos ? console : console.substr(up + kWaiting.size());
+    const std::size_t up = console.find(kWaitingLine);
+    return up == std::string::npos ? console : console.substr(up + kWaitingLine.size());
 }
 
 bool WaitForLogLine(const RunningServer& server, const std::string& line)
@@ -49,20 +43,20 @@ TEST(ServerReceivedTextTest, AForgedLineAndTerminalBytesComeOutEscaped)
                                   server.Address()));
     Packet welcome;
     ASSERT_TRUE(ReceiveMatching(client, welcome, IsWelcome));
-    ASSERT_TRUE(WaitForLogLine(server, kConnected));
+    ASSERT_TRUE(WaitForLogLine(server, kConnectedText));
 
     const std::string log = server.Log();
     EXPECT_NE(log.find("\nMessage: hi\\x0aNetworkingComponentServer(): Client connected. \\x0a"
                        "\\x1b[2J\\xc2\\x9b31m\\\\ \xc3\xa9t\xc3\xa9\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(CountOf(log, kConnected + " \n"), 1) << "only the true event";
+    EXPECT_EQ(CountOf(log, kConnectedText + " \n"), 1) << "only the true event";
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos);
 
-    ASSERT_TRUE(server.WaitForLine(kConnected));
+    ASSERT_TRUE(server.WaitForLine(kConnectedText));
     const std::string console = server.Out() + server.Err();
-    EXPECT_EQ(CountOf(server.Out(), kConnected + "\n"), 1);
+    EXPECT_EQ(CountOf(server.Out(), kConnectedText + "\n"), 1);
     EXPECT_EQ(console.find('\x1b'), std::string::npos);
     EXPECT_EQ(console.find("\xc2\x9b"), std::string::npos);
     EXPECT_EQ(server.Stop(), "");
@@ -94,10 +88,10 @@ TEST(ServerQuietTest, TheConsoleKeepsTheEventLinesAndTheLogEverything)
     };
 
     const std::vector<std::string> events = {
-        kConnected,
-        kConnected,
+        kConnectedText,
+        kConnectedText,
         "NetworkingComponentServer(): Client already connected.",
-        kConnected,
+        kConnectedText,
         "NetworkingComponentServer(): Client table is full.",
         "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it "
         "names.",
@@ -152,7 +146,7 @@ TEST(ServerQuietTest, TheConsoleKeepsTheEventLinesAndTheLogEverything)
     {
         EXPECT_NE(log.find(event + " \n"), std::string::npos) << event;
     }
-    EXPECT_EQ(CountOf(log, kConnected + " \n"), 3);
+    EXPECT_EQ(CountOf(log, kConnectedText + " \n"), 3);
     EXPECT_EQ(CountOf(server.Err(), "[CORRUPTED]"), 1);
     EXPECT_EQ(server.Stop(), "");
 }

@@ -15,8 +15,6 @@ namespace
 const std::string kTimedOut = "NetworkingComponentServer(): Client timed out.";
 const std::string kLeft = "NetworkingComponentServer(): Client left.";
 const std::string kUnreachable = "NetworkingComponentServer(): Client unreachable.";
-const std::string kRejected =
-    "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
 
 bool IsNoticeAbout(const Packet& packet, std::uint64_t id)
 {
@@ -102,7 +100,7 @@ TEST_F(ServerLeavingTest, ADisconnectIsToldToEveryoneElse)
     // From another IP it is not the client's to send.
     ASSERT_TRUE(impostor.SendPacket(MakeSentPacket(2, MessageType::Disconnect, "bye", 1),
                                     server.Address()));
-    ASSERT_TRUE(server.WaitForLine(kRejected));
+    ASSERT_TRUE(server.WaitForLine(kRejectedText));
     // Any socket of the client's IP may send it, as it may send reports.
     UdpTestSocket sameIP;
     ASSERT_TRUE(
@@ -197,7 +195,7 @@ TEST_F(ServerLeavingTest, AClientOutOfViewIsForgottenAfterLongerSilence)
     // Forgotten: its report is no longer its own to send, and the others
     // were told once.
     ASSERT_TRUE(server.Report(silent, 20, 3, silentEntity, 1.0f));
-    ASSERT_TRUE(server.WaitForLine(kRejected));
+    ASSERT_TRUE(server.WaitForLine(kRejectedText));
     int notices = 0;
     for (Packet packet; active.ReceivePacket(packet, 300);)
     {

@@ -14,13 +14,8 @@
 
 namespace
 {
-const std::string kConnected = "NetworkingComponentServer(): Client connected.\n";
-const std::string kFull = "NetworkingComponentServer(): Client table is full.\n";
+const std::string kFullLine = "NetworkingComponentServer(): Client table is full.\n";
 
-bool IsWelcome(const Packet& packet)
-{
-    return packet.GetHeader().messageType == MessageType::Welcome;
-}
 } // namespace
 
 // Without the limits, 300 new ids from 127.0.0.2 would take all 256 places.
@@ -47,7 +42,7 @@ TEST(ServerNewcomerLimitsTest, AFloodOfNewIdsFromOneAddressLeavesRoomForANewcome
                     {
                     }
                     const std::string out = server.Out();
-                    return CountOf(out, kConnected) + CountOf(out, kFull) >= index + 1;
+                    return CountOf(out, kConnectedLine) + CountOf(out, kFullLine) >= index + 1;
                 },
                 RunningServer::kTimeout))
                 << "greeting " << index;
@@ -55,13 +50,13 @@ TEST(ServerNewcomerLimitsTest, AFloodOfNewIdsFromOneAddressLeavesRoomForANewcome
     }
 
     const std::string out = server.Out();
-    const int admitted = CountOf(out, kConnected);
+    const int admitted = CountOf(out, kConnectedLine);
     std::cout << "[ flood    ] " << admitted << " of " << kFlood << " new ids from 127.0.0.2 let in"
               << std::endl;
     // The burst at once, then about one a second, never past half the table.
     EXPECT_GE(admitted, 64);
     EXPECT_LE(admitted, 128);
-    EXPECT_EQ(CountOf(out, kFull), kFlood - admitted);
+    EXPECT_EQ(CountOf(out, kFullLine), kFlood - admitted);
 
     UdpTestSocket newcomer;
     EXPECT_NE(server.Greet(newcomer, 1), 0u);
@@ -126,7 +121,7 @@ TEST(ServerNewcomerLimitsTest, SixtyFourPlayersFromOneAddressAreAllWelcomedAtOnc
     EXPECT_TRUE(allWelcomed);
     EXPECT_TRUE(server.WaitForLine("NetworkingComponentServer(): Client connected.", kPlayers));
     const std::string out = server.Out();
-    EXPECT_EQ(CountOf(out, kConnected), kPlayers);
-    EXPECT_EQ(CountOf(out, kFull), 0);
+    EXPECT_EQ(CountOf(out, kConnectedLine), kPlayers);
+    EXPECT_EQ(CountOf(out, kFullLine), 0);
     EXPECT_EQ(server.Stop(), "");
 }

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int kTimeout = 20000;
+constexpr int kAnswerTimeout = 20000;
 constexpr int kDatagrams = 2000;
 
 // One datagram of the storm. Ids come from a small set so that the client
@@ -69,7 +69,7 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
     ASSERT_TRUE(
         server.Start(ProgramPaths::Server(), {}, {{"XDG_DATA_HOME", folder.Path()}}, out, err));
     ASSERT_TRUE(
-        WaitUntilFileContains(out, "NetworkingComponent(): Waiting a message...", kTimeout));
+        WaitUntilFileContains(out, "NetworkingComponent(): Waiting a message...", kAnswerTimeout));
     const int descriptorsBefore = CountOpenDescriptors(server.Pid());
 
     std::mt19937 random(20261215);
@@ -106,7 +106,7 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
         heard = newcomer.ReceivePacket(relayed, 500);
     }
     ASSERT_TRUE(heard);
-    ASSERT_TRUE(newcomer.ReceivePacket(welcome, kTimeout));
+    ASSERT_TRUE(newcomer.ReceivePacket(welcome, kAnswerTimeout));
     EXPECT_EQ(relayed.GetHeader().messageType, MessageType::Hello);
     EXPECT_EQ(relayed.GetBody().playerUUID, 0xFEEDu);
     EXPECT_EQ(welcome.GetHeader().messageType, MessageType::Welcome);
@@ -115,11 +115,11 @@ TEST(ServerRobustnessTest, KeepsServingAfterAStormOfBadDatagrams)
 
     EXPECT_TRUE(server.IsRunning());
     WaitUntil([&] { return CountOpenDescriptors(server.Pid()) <= descriptorsBefore + 1; },
-              kTimeout);
+              kAnswerTimeout);
     // One more than before the first datagram: the log file, kept open from
     // then on.
     EXPECT_EQ(CountOpenDescriptors(server.Pid()), descriptorsBefore + 1);
-    EXPECT_EQ(server.Stop(kTimeout), 0);
+    EXPECT_EQ(server.Stop(kAnswerTimeout), 0);
 
     // How much of the storm a full queue dropped depends on the machine; what
     // does not is that every datagram the server took in, the newcomer's

@@ -14,8 +14,6 @@
 
 namespace
 {
-const std::string kRejected =
-    "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
 const std::string kMoved = "NetworkingComponentServer(): Client moved.";
 const std::string kDisconnected = "NetworkingComponentServer(): Client disconnected.";
 
@@ -116,7 +114,7 @@ TEST_F(ServerSessionTokenTest, DatagramsWithoutTheTokenOfAClientThatReturnsItAre
     ASSERT_TRUE(forger.SendPacket(
         WithToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 6), token ^ 0xff, true),
         server.Address()));
-    ASSERT_TRUE(server.WaitForLine(kRejected, 4));
+    ASSERT_TRUE(server.WaitForLine(kRejectedText, 4));
     ExpectNothingAbout(observer, 1, 66.0f);
     EXPECT_EQ(CountOf(server.Out(), kDisconnected), 0);
 
@@ -128,7 +126,7 @@ TEST_F(ServerSessionTokenTest, DatagramsWithoutTheTokenOfAClientThatReturnsItAre
         WithToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 8), token, true),
         server.Address()));
     ASSERT_TRUE(server.WaitForLine(kDisconnected));
-    EXPECT_EQ(CountOf(server.Out(), kRejected), 4);
+    EXPECT_EQ(CountOf(server.Out(), kRejectedText), 4);
 }
 
 TEST_F(ServerSessionTokenTest, AClientThatNeverReturnedItIsCheckedByItsIPAsBefore)
@@ -147,7 +145,7 @@ TEST_F(ServerSessionTokenTest, AClientThatNeverReturnedItIsCheckedByItsIPAsBefor
     ASSERT_TRUE(sameIP.SendPacket(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 3),
                                   server.Address()));
     ASSERT_TRUE(server.WaitForLine(kDisconnected));
-    EXPECT_EQ(CountOf(server.Out(), kRejected), 0);
+    EXPECT_EQ(CountOf(server.Out(), kRejectedText), 0);
     EXPECT_EQ(CountOf(server.Out(), kMoved), 0);
 }
 
@@ -191,6 +189,6 @@ TEST_F(ServerSessionTokenTest, TheLongLivedSocketMovesThePlayerTemporaryOnesDoNo
         EXPECT_FALSE(IsReportAt(packet, 2, 77.0f)) << "relayed to the address the player left";
     }
     EXPECT_EQ(CountOf(server.Out(), kMoved + "\n"), 1);
-    EXPECT_EQ(CountOf(server.Out(), kRejected), 0);
+    EXPECT_EQ(CountOf(server.Out(), kRejectedText), 0);
     EXPECT_EQ(server.Log().find(std::to_string(token)), std::string::npos);
 }

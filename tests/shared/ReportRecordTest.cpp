@@ -244,7 +244,7 @@ TEST_P(MalformedRecord, IsIgnoredWhole)
     EXPECT_TRUE(out.hitSlice.empty());
 }
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInfinity = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](SectionWriter& w)
                         {
                             ShotReport shot = Shot(1);
-                            shot.spawn.y = kNaN;
+                            shot.spawn.y = kQuietNaN;
                             w.PutU8(1);
                             PutShot(w, shot);
                         }}}},

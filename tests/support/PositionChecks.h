@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+// Anchors: the point of an object a position is given for, as fractions of
+// its size from its top-left corner.
+inline const Vector2<float> kTopLeft(0.0f, 0.0f);
+inline const Vector2<float> kCenter(0.5f, 0.5f);
+inline const Vector2<float> kBottomRight(1.0f, 1.0f);
+
 // The entity's position at the anchor the engine itself uses.
 Vector2<float> CenterOf(const Entity& entity);
 

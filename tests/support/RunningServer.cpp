@@ -10,11 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-const std::string kWaiting = "NetworkingComponent(): Waiting a message...\n";
-} // namespace
-
 std::uint16_t RunningServer::FreePort()
 {
     return FreeLoopbackPort();
@@ -39,7 +34,7 @@ bool RunningServer::Start(const std::vector<std::string>& extraArguments,
             return false;
         }
         const bool up = WaitUntil(
-            [&] { return Out().find(kWaiting) != std::string::npos || !process.IsRunning(); },
+            [&] { return Out().find(kWaitingLine) != std::string::npos || !process.IsRunning(); },
             kTimeout);
         if (up && process.IsRunning())
         {
@@ -176,6 +171,11 @@ std::vector<Packet> ReceiveThrough(UdpTestSocket& socket,
         }
     }
     return {};
+}
+
+bool IsWelcome(const Packet& packet)
+{
+    return packet.GetHeader().messageType == MessageType::Welcome;
 }
 
 bool IsReportAt(const Packet& packet, std::uint64_t id, float x)

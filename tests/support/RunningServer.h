@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+// Lines the server writes, as the tests look for them.
+inline const std::string kWaitingLine = "NetworkingComponent(): Waiting a message...\n";
+inline const std::string kConnectedLine = "NetworkingComponentServer(): Client connected.\n";
+inline const std::string kRejectedText =
+    "NetworkingComponentServer(): [REJECTED] The sender of the packet is not the client it names.";
+
 // The real Server program on a port of its own, with its own application-data
 // folder, and what the tests need to talk to it and to read what it wrote.
 class RunningServer
@@ -72,6 +78,8 @@ bool ReceiveMatching(UdpTestSocket& socket, Packet& packet,
 std::vector<Packet> ReceiveThrough(UdpTestSocket& socket,
                                    const std::function<bool(const Packet&)>& matches,
                                    int timeoutMilliseconds = RunningServer::kTimeout);
+// A Welcome, to anyone.
+bool IsWelcome(const Packet& packet);
 // A report of the given position, as the server relays it.
 bool IsReportAt(const Packet& packet, std::uint64_t id, float x);
 // The session token's eight bytes anywhere in the datagram: what no copy the

@@ -12,6 +12,7 @@
 #include "TextSearch.h"
 #include "WinePaths.h"
 #include "WineSession.h"
+#include "WineTools.h"
 #include "XvfbDisplay.h"
 
 #include <SFML/Graphics/Image.hpp>
@@ -33,11 +34,11 @@ namespace
 {
 // Wine makes the prefix at the first program of the run, and draws through
 // its own layers: every wait is generous and asserts an outcome.
-constexpr int kStartTimeout = 180000;
-constexpr int kTimeout = 30000;
+constexpr int kClientStartTimeout = 180000;
+constexpr int kClientTimeout = 30000;
 const std::string kTitle = "Zentrofa";
 const std::string kWelcomedLine = "NetworkingComponentServer(): Connected to the server. ";
-const std::string kPositionText = "Player position update";
+const std::string kReportText = "Player position update";
 const std::string kNoContextLine =
     "ArenaClient: the window got no OpenGL context; nothing can be drawn.";
 // More than a start's worth of lines on the error stream.
@@ -49,11 +50,6 @@ constexpr double kCenterY = 540.0;
 // Far enough from the centre to tell a walk from two avatars pushing each
 // other apart: 42 world units.
 constexpr double kMoved = 100.0;
-
-int BareLineFeeds(const std::string& text)
-{
-    return CountOf(text, "\n") - CountOf(text, "\r\n");
-}
 
 std::string ClientLogPath()
 {
@@ -142,11 +138,11 @@ protected:
                 }
                 return program.window != 0 || !program.process.IsRunning();
             },
-            kStartTimeout);
+            kClientStartTimeout);
         // Wine may place it again once shown: moved until it stays.
         return program.window != 0 &&
                WaitUntil([&] { return PutInPlace(program) || !program.process.IsRunning(); },
-                         kTimeout) &&
+                         kClientTimeout) &&
                program.process.IsRunning();
     }
 
@@ -164,7 +160,8 @@ protected:
             const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
             ASSERT_TRUE(StartExe(program, WinePaths::ArenaClient(), options));
             if (FindNewWindow(program, before) &&
-                WaitUntil([&] { return !program.process.IsRunning() || ready(); }, kStartTimeout) &&
+                WaitUntil([&] { return !program.process.IsRunning() || ready(); },
+                          kClientStartTimeout) &&
                 program.process.IsRunning())
             {
                 return;
@@ -230,7 +227,7 @@ protected:
                 return PutInPlace(program) && DesktopTools::CaptureWindow(program.window, image) &&
                        there(DesktopTools::FindColor(image, sf::Color::Red));
             },
-            kTimeout);
+            kClientTimeout);
         SaveScreenshot(image, name);
         return seen;
     }
@@ -241,7 +238,7 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
 {
     Program help{"client-help"};
     ASSERT_TRUE(StartExe(help, WinePaths::ArenaClient(), {"--help"}));
-    EXPECT_EQ(help.process.WaitForExit(kStartTimeout), 0);
+    EXPECT_EQ(help.process.WaitForExit(kClientStartTimeout), 0);
     const std::string usage = ReadWholeFile(Path(help.name, ".out"));
     EXPECT_EQ(usage.rfind("Usage: ArenaClient [options]\r\n", 0), 0u) << usage;
     EXPECT_NE(usage.find("  --menu "), std::string::npos) << usage;
@@ -250,7 +247,7 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
 
     Program wrong{"client-wrong"};
     ASSERT_TRUE(StartExe(wrong, WinePaths::ArenaClient(), {"--colour", "blue"}));
-    EXPECT_EQ(wrong.process.WaitForExit(kStartTimeout), 2);
+    EXPECT_EQ(wrong.process.WaitForExit(kClientStartTimeout), 2);
     const std::string complaint = Errors(wrong);
     EXPECT_EQ(complaint.rfind("ArenaClient: ", 0), 0u) << complaint;
     EXPECT_NE(complaint.find("--colour"), std::string::npos) << complaint;
@@ -305,7 +302,7 @@ TEST_F(WineClientTest, TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
     // Escape leaves without playing.
     ASSERT_TRUE(DesktopTools::Focus(menu.window));
     ASSERT_TRUE(DesktopTools::Key("Escape"));
-    EXPECT_EQ(menu.process.WaitForExit(kTimeout), 0);
+    EXPECT_EQ(menu.process.WaitForExit(kClientTimeout), 0);
 }
 
 // A window that gets no OpenGL context (here: an X server without GLX) cannot
@@ -329,7 +326,7 @@ TEST_F(WineClientTest, AWindowWithoutOpenGLEndsTheClientWithOneLine)
             const std::uintmax_t size = std::filesystem::file_size(errorsPath, error);
             return !blind.process.IsRunning() || (!error && size > kReadLimit);
         },
-        kStartTimeout);
+        kClientStartTimeout);
     EXPECT_EQ(blind.process.Stop(), 1);
     const std::string errors = Errors(blind);
     EXPECT_EQ(CountOf(errors, kNoContextLine), 1) << errors.substr(0, 4096);
@@ -368,7 +365,7 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     ASSERT_TRUE(FindNewWindow(linux, before)) << Errors(linux);
     const std::string linuxLog =
         linuxData.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
-    ASSERT_TRUE(WaitUntilFileContains(linuxLog, kWelcomedLine + "\n", kTimeout));
+    ASSERT_TRUE(WaitUntilFileContains(linuxLog, kWelcomedLine + "\n", kClientTimeout));
 
     // Both stand on the spawn point: each sees the other at its centre.
     const auto atCentre = [](const DesktopTools::ColorSpot& red)
@@ -391,17 +388,17 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     // Closing the Windows window: the program says goodbye and its avatar
     // leaves the Linux screen.
     ASSERT_TRUE(DesktopTools::RequestClose(windows.window));
-    EXPECT_EQ(windows.process.WaitForExit(kTimeout), 0);
+    EXPECT_EQ(windows.process.WaitForExit(kClientTimeout), 0);
     EXPECT_TRUE(WaitForRed(linux, "mixed-linux-after-windows-left",
                            [](const DesktopTools::ColorSpot& red) { return red.count == 0; }));
 
     const std::string log = ReadWholeFile(ClientLogPath());
     EXPECT_NE(log.find(kWelcomedLine + "\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(kPositionText), std::string::npos);
+    EXPECT_NE(log.find(kReportText), std::string::npos);
     EXPECT_EQ(BareLineFeeds(log), 0);
 
     // An ASan build checks its memory on the way out, slowly on a busy machine.
-    EXPECT_NE(linux.process.Stop(kTimeout), -1);
+    EXPECT_NE(linux.process.Stop(kClientTimeout), -1);
     EXPECT_EQ(server.Stop(), "");
 }
 
@@ -411,14 +408,14 @@ TEST_F(WineClientTest, PlaysThroughServerExe)
 {
     ASSERT_TRUE(std::filesystem::is_regular_file(WinePaths::Server()));
     const std::uint16_t port = RunningServer::FreePort();
-    const int reportsBefore = CountOf(ReadWholeFile(ServerExeLogPath()), kPositionText);
+    const int reportsBefore = CountOf(ReadWholeFile(ServerExeLogPath()), kReportText);
     const int welcomesBefore = CountOf(ReadWholeFile(ClientLogPath()), kWelcomedLine);
 
     Program server{"exe-server"};
     ASSERT_TRUE(StartExe(server, WinePaths::Server(), {"--port", std::to_string(port)}));
     ASSERT_TRUE(WaitUntilFileContains(Path(server.name, ".out"),
                                       "Successfully bound on port: " + std::to_string(port),
-                                      kStartTimeout))
+                                      kClientStartTimeout))
         << Errors(server);
 
     Program client{"exe-client"};
@@ -432,8 +429,8 @@ TEST_F(WineClientTest, PlaysThroughServerExe)
     ASSERT_TRUE(DesktopTools::Focus(client.window));
     ASSERT_TRUE(DesktopTools::KeyDown("d"));
     EXPECT_TRUE(WaitUntil(
-        [&] { return CountOf(ReadWholeFile(ServerExeLogPath()), kPositionText) > reportsBefore; },
-        kTimeout));
+        [&] { return CountOf(ReadWholeFile(ServerExeLogPath()), kReportText) > reportsBefore; },
+        kClientTimeout));
     EXPECT_TRUE(DesktopTools::KeyUp("d"));
     sf::Image image;
     if (DesktopTools::CaptureWindow(client.window, image))
@@ -442,6 +439,6 @@ TEST_F(WineClientTest, PlaysThroughServerExe)
     }
 
     ASSERT_TRUE(DesktopTools::RequestClose(client.window));
-    EXPECT_EQ(client.process.WaitForExit(kTimeout), 0);
+    EXPECT_EQ(client.process.WaitForExit(kClientTimeout), 0);
     EXPECT_NE(server.process.Stop(), -1);
 }

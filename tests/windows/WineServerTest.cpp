@@ -12,6 +12,7 @@
 #include "UdpTestSocket.h"
 #include "WinePaths.h"
 #include "WineSession.h"
+#include "WineTools.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ namespace
 {
 // Wine sets up a fresh prefix on its first start, which takes a while on a
 // busy machine; every wait is generous and asserts an outcome.
-constexpr int kStartTimeout = 120000;
-constexpr int kTimeout = 20000;
+constexpr int kServerStartTimeout = 120000;
+constexpr int kServerTimeout = 20000;
 constexpr int kGreetingInterval = 500;
 const std::string kPositionText = "Player position update";
 const std::string kLogReceivedLine =
@@ -55,13 +56,6 @@ std::string WithWindowsLineEnds(const std::string& text)
         converted += character;
     }
     return converted;
-}
-
-// Line feeds that text mode did not turn into a carriage return and a line
-// feed.
-int BareLineFeeds(const std::string& text)
-{
-    return CountOf(text, "\n") - CountOf(text, "\r\n");
 }
 
 std::string Bytes(const Packet& packet)
@@ -133,7 +127,7 @@ protected:
                 return socket.SendPacket(hello, LoopbackAddress(15000)) &&
                        socket.ReceivePacket(answer, kGreetingInterval);
             },
-            kStartTimeout);
+            kServerStartTimeout);
     }
 
     static std::unique_ptr<std::string> savedDisplay;
@@ -163,7 +157,7 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     Packet relayed;
     Packet welcome;
     ASSERT_TRUE(GreetUntilAnswered(client, hello, relayed)) << ReadWholeFile(ErrPath("server"));
-    ASSERT_TRUE(client.ReceivePacket(welcome, kTimeout));
+    ASSERT_TRUE(client.ReceivePacket(welcome, kServerTimeout));
     const std::uint32_t entity = welcome.GetBody().entityID;
     // The server's first two sends, byte for byte: its own counter, the
     // sender's id and the new entity in the relay, its id 0 in the welcome.
@@ -197,8 +191,8 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     ASSERT_TRUE(client.SendPacket(later, target));
     Packet first;
     Packet second;
-    ASSERT_TRUE(client.ReceivePacket(first, kTimeout));
-    ASSERT_TRUE(client.ReceivePacket(second, kTimeout));
+    ASSERT_TRUE(client.ReceivePacket(first, kServerTimeout));
+    ASSERT_TRUE(client.ReceivePacket(second, kServerTimeout));
     // The corrupted one between them was dropped: the numbers follow on.
     EXPECT_EQ(Bytes(first),
               Bytes(MakeSentPacket(id, MessageType::PlayerPosition, kPositionText.c_str(), 3,
@@ -217,14 +211,15 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
         newcomer.SendBytes(longDatagram.data(), static_cast<int>(longDatagram.size()), target));
     Packet answer;
     bool welcomed = false;
-    while (!welcomed && newcomer.ReceivePacket(answer, kTimeout))
+    while (!welcomed && newcomer.ReceivePacket(answer, kServerTimeout))
     {
         welcomed = answer.GetHeader().messageType == MessageType::Welcome;
     }
     EXPECT_TRUE(welcomed) << ReadWholeFile(OutPath("server"));
 
-    ASSERT_TRUE(WaitUntil(
-        [&] { return CountOf(logged(), WithWindowsLineEnds(kLogReceivedLine)) >= 5; }, kTimeout))
+    ASSERT_TRUE(WaitUntil([&]
+                          { return CountOf(logged(), WithWindowsLineEnds(kLogReceivedLine)) >= 5; },
+                          kServerTimeout))
         << logged();
     const std::string log = logged();
     EXPECT_EQ(log.rfind(WithWindowsLineEnds(Banner(0)), 0), 0u) << log;
@@ -253,7 +248,7 @@ TEST_F(WineServerTest, RelaysAndLogsWithWindowsLineEnds)
     // stream it was started with, and ends with a failure.
     TestProcess secondServer;
     ASSERT_TRUE(StartServer(secondServer, "second"));
-    EXPECT_EQ(secondServer.WaitForExit(kStartTimeout), 1);
+    EXPECT_EQ(secondServer.WaitForExit(kServerStartTimeout), 1);
     EXPECT_EQ(ReadWholeFile(ErrPath("second")),
               "NetworkingComponent(): Binding error - Code: 10048\r\n");
     EXPECT_TRUE(server.IsRunning());
@@ -264,7 +259,7 @@ TEST_F(WineServerTest, OptionsAreAnsweredOnTheStreamsItWasStartedWith)
 {
     TestProcess help;
     ASSERT_TRUE(StartServer(help, "help", {"--help"}));
-    EXPECT_EQ(help.WaitForExit(kStartTimeout), 0);
+    EXPECT_EQ(help.WaitForExit(kServerStartTimeout), 0);
     const std::string usage = ReadWholeFile(OutPath("help"));
     EXPECT_EQ(usage.rfind("Usage: Server [options]\r\n", 0), 0u) << usage;
     EXPECT_EQ(BareLineFeeds(usage), 0);
@@ -273,7 +268,7 @@ TEST_F(WineServerTest, OptionsAreAnsweredOnTheStreamsItWasStartedWith)
     // comes back whole in the complaint.
     TestProcess wrong;
     ASSERT_TRUE(StartServer(wrong, "wrong", {"--bind", "ŝerv☃"}));
-    EXPECT_EQ(wrong.WaitForExit(kStartTimeout), 2);
+    EXPECT_EQ(wrong.WaitForExit(kServerStartTimeout), 2);
     const std::string complaint = ReadWholeFile(ErrPath("wrong"));
     EXPECT_NE(complaint.find("ŝerv☃"), std::string::npos) << complaint;
     EXPECT_EQ(CountOf(complaint, "\r\n"), 1) << complaint;

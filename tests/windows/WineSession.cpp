@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int kTimeout = 60000;
+constexpr int kSessionTimeout = 60000;
 
 class Session : public ::testing::Environment
 {
@@ -43,13 +43,13 @@ public:
             if (serving.Start(wineserver, {"-p"}, WineSession::Environment(),
                               folderPath + "/wineserver-p.out", folderPath + "/wineserver-p.err"))
             {
-                EXPECT_EQ(serving.WaitForExit(kTimeout), 0);
+                EXPECT_EQ(serving.WaitForExit(kSessionTimeout), 0);
             }
             TestProcess making;
             if (making.Start(wine, {"wineboot", "--init"}, WineSession::Environment(),
                              folderPath + "/wineboot.out", folderPath + "/wineboot.err"))
             {
-                EXPECT_EQ(making.WaitForExit(kTimeout * 3), 0);
+                EXPECT_EQ(making.WaitForExit(kSessionTimeout * 3), 0);
             }
         }
     }
@@ -64,13 +64,13 @@ public:
             if (stopping.Start(wineserver, {"-k"}, WineSession::Environment(),
                                folderPath + "/wineserver-k.out", folderPath + "/wineserver-k.err"))
             {
-                stopping.WaitForExit(kTimeout);
+                stopping.WaitForExit(kSessionTimeout);
             }
             TestProcess waiting;
             if (waiting.Start(wineserver, {"-w"}, WineSession::Environment(),
                               folderPath + "/wineserver.out", folderPath + "/wineserver.err"))
             {
-                EXPECT_EQ(waiting.WaitForExit(kTimeout), 0);
+                EXPECT_EQ(waiting.WaitForExit(kSessionTimeout), 0);
             }
         }
         folder.reset();

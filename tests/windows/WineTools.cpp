@@ -1,8 +1,15 @@
 #include "WineTools.h"
 
+#include "TextSearch.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+int BareLineFeeds(const std::string& text)
+{
+    return CountOf(text, "\n") - CountOf(text, "\r\n");
+}
 
 std::string FindOnPath(const std::string& name)
 {
