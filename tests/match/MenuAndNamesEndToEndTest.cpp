@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,23 +23,13 @@ namespace
 const std::string kConnected = "NetworkingComponentServer(): Client connected.";
 const sf::Color kProblemColour(255, 96, 96);
 
-// Kept after the test, for a person to look at.
-std::string ScreenshotFolder()
-{
-    static const std::string folder = []
-    {
-        char pattern[] = "/tmp/zentrofa-screenshots-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made == nullptr ? std::string("/tmp") : std::string(made);
-    }();
-    return folder;
-}
-
+// Kept after the test, for a person to look at, in the test's own folder of
+// the build tree (the next run replaces them).
 void SaveScreenshot(const sf::Image& image, const std::string& name)
 {
-    const std::string path = ScreenshotFolder() + "/" + name + ".png";
+    const std::string path = name + ".png";
     EXPECT_TRUE(image.saveToFile(path));
-    std::cout << "Screenshot: " << path << std::endl;
+    std::cout << "Screenshot: " << std::filesystem::absolute(path).string() << std::endl;
 }
 
 // Pixels of the colour, or with lightLevel, of every channel at least that:

@@ -266,9 +266,6 @@ TEST_F(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
 
     // What the screen shows: the window on top, with the other player's red
     // avatar; kept for a person to look at.
-    char pattern[] = "/tmp/zentrofa-two-machines-XXXXXX";
-    const char* shots = mkdtemp(pattern);
-    ASSERT_NE(shots, nullptr);
     sf::Image screen;
     DesktopTools::ColorSpot red;
     const bool seesOther = WaitUntil(
@@ -278,9 +275,9 @@ TEST_F(TwoMachinesTest, ClientsInOneNamespacePlayThroughAServerInAnother)
                    (red = DesktopTools::FindColor(screen, sf::Color::Red)).count > 0;
         },
         kTimeout);
-    const std::string path = std::string(shots) + "/screen.png";
+    const std::string path = "two-machines-screen.png";
     EXPECT_TRUE(screen.saveToFile(path));
-    std::cout << "Screenshot: " << path << std::endl;
+    std::cout << "Screenshot: " << std::filesystem::absolute(path).string() << std::endl;
     EXPECT_TRUE(seesOther) << "the other player's red avatar";
 
     // Ana's id on a report from the third address: turned away.
