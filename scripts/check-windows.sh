@@ -37,11 +37,13 @@ if grep -q $'[^\r]$\|^$' "$zip_folder/README-Windows.txt"; then
   exit 1
 fi
 wine_prefix="${WINEPREFIX:-$HOME/.cache/zentrofa-wine}"
+# Wine's server makes its folder under TMPDIR and leaves it there.
+mkdir "$zip_folder/tmp"
 for program in ArenaClient Server; do
-  usage="$(WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= \
-    wine "$zip_folder/$program.exe" --help | tr -d '\r')"
+  usage="$(TMPDIR="$zip_folder/tmp" WINEPREFIX="$wine_prefix" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wine "$zip_folder/$program.exe" --help | tr -d '\r')"
   grep -qx "Usage: $program \[options\]" <<< "$usage"
 done
-WINEPREFIX="$wine_prefix" wineserver -w
+TMPDIR="$zip_folder/tmp" WINEPREFIX="$wine_prefix" wineserver -w
 rm -rf "$zip_folder"
 echo "checked $(basename "${zip_file[0]}"): both programs, the font and its licence, the players' text; both --help under wine"

@@ -39,6 +39,7 @@ public:
         {
             std::error_code error;
             std::filesystem::create_directories(folderPath + "/prefix", error);
+            std::filesystem::create_directories(folderPath + "/tmp", error);
             TestProcess serving;
             if (serving.Start(wineserver, {"-p"}, WineSession::Environment(),
                               folderPath + "/wineserver-p.out", folderPath + "/wineserver-p.err"))
@@ -115,6 +116,8 @@ std::map<std::string, std::string> WineSession::Environment()
             {"WINEDEBUG", "-all"},
             {"USER", Account()},
             {"LOGNAME", Account()},
+            // Wine's server makes its folder there and leaves it behind.
+            {"TMPDIR", Folder() + "/tmp"},
             // No Mono or Gecko to offer installing: neither program needs them.
             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
