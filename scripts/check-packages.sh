@@ -16,8 +16,10 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "${game[0]}" "$unpacked/game"
 dpkg-deb -x "${server[0]}" "$unpacked/server"
 lint_status=0
-lint="$(lintian --fail-on error,warning --display-info "${game[0]}" "${server[0]}" 2>&1)" ||
-  lint_status=$?
+# lintian leaves its index files in TMPDIR.
+mkdir "$unpacked/tmp"
+lint="$(TMPDIR="$unpacked/tmp" lintian --fail-on error,warning --display-info \
+  "${game[0]}" "${server[0]}" 2>&1)" || lint_status=$?
 # lintian cannot be told to keep quiet about running as root, CI's user.
 grep -v '^running with root privileges' <<< "$lint" || true
 [ "$lint_status" -eq 0 ] || { echo "lintian: errors or warnings above" >&2; exit 1; }
