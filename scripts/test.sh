@@ -112,7 +112,7 @@ fi
 
 fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-  stage_begin fuzz $((fuzz_seconds + 15))
+  stage_begin fuzz $((fuzz_seconds + 20))
   cmake --preset fuzz > /dev/null
   cmake --build --preset fuzz -j "$jobs"
   bash scripts/fuzz.sh --total "$fuzz_seconds"
@@ -120,7 +120,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin release 45
+  stage_begin release 40
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" \
     --target ArenaClient Server benchmarks packaged_server_relay_check
