@@ -86,8 +86,8 @@ stage_end
 
 budget_of_preset() {
   case "$1" in
-    asan) echo 195 ;;
-    tsan) echo 80 ;;
+    asan) echo 205 ;;
+    tsan) echo 70 ;;
     *) echo 600 ;;
   esac
 }
