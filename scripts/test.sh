@@ -86,8 +86,8 @@ stage_end
 
 budget_of_preset() {
   case "$1" in
-    asan) echo 205 ;;
-    tsan) echo 70 ;;
+    asan) echo 220 ;;
+    tsan) echo 55 ;;
     *) echo 600 ;;
   esac
 }
