@@ -1,11 +1,11 @@
 #include "ArenaClientSettings.h"
-#include "GameObject.h"
+#include "Engine/GameObject.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
 #include "NullConsole.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformKeys.h"
-#include "ProgramSettings.h"
+#include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <benchmark/benchmark.h>

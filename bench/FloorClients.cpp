@@ -1,6 +1,6 @@
 #include "FloorClients.h"
 
-#include "MessageType.h"
+#include "Net/MessageType.h"
 
 #include <cstdint>
 

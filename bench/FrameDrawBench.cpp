@@ -6,14 +6,14 @@
 // says so. Under Xvfb the drawing is the software renderer's:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/FrameDrawBench
 #include "ArenaClientSettings.h"
-#include "GameObject.h"
+#include "Engine/GameObject.h"
 #include "GameWindow.h"
 #include "Managers/GameManager.h"
-#include "NamedAvatar.h"
 #include "NullConsole.h"
+#include "Objects/NamedAvatar.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformKeys.h"
-#include "ProgramSettings.h"
+#include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>

@@ -12,23 +12,23 @@
 // and reads /proc.
 #include "ArenaClientSettings.h"
 #include "BenchFigures.h"
-#include "CenterAnchor.h"
-#include "ClientPacketHandler.h"
-#include "GameObject.h"
+#include "Engine/CenterAnchor.h"
+#include "Engine/GameObject.h"
 #include "HeadlessClient.h"
 #include "LoadTiming.h"
 #include "Managers/GameManager.h"
+#include "Net/ClientPacketHandler.h"
+#include "Net/ServerConnection.h"
 #include "NullConsole.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "ProgramPaths.h"
-#include "ProgramSettings.h"
 #include "RelayProgram.h"
-#include "ServerConnection.h"
 #include "SimulatedPlayers.h"
 #include "TempDirectory.h"
 #include "UdpDropCounter.h"
+#include "Util/ProgramSettings.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -2,10 +2,10 @@
 
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
-#include "NetworkingComponentClient.h"
+#include "Net/NetworkingComponentClient.h"
+#include "Net/ReportOrder.h"
 #include "Platform/PlatformKeys.h"
-#include "ProgramSettings.h"
-#include "ReportOrder.h"
+#include "Util/ProgramSettings.h"
 
 #include <cstdint>
 #include <mutex>

@@ -3,8 +3,8 @@
 // receipt. The packet's checksum paths are held against a plain FNV-1a byte
 // loop written here: the hash is one serial chain of multiplications, so that
 // loop is the speed to match, not a sum that could run in parallel.
-#include "NetworkingComponent.h"
-#include "Packet.h"
+#include "Net/NetworkingComponent.h"
+#include "Net/Packet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "PlayerSocket.h"
 
-#include "Packet.h"
+#include "Net/Packet.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

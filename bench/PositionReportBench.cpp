@@ -4,12 +4,12 @@
 // for the whole game (the one that greets the server), with and without those
 // same console lines: what a move would cost if the report reused it.
 #include "ArenaClientSettings.h"
-#include "CenterAnchor.h"
-#include "GameObject.h"
+#include "Engine/CenterAnchor.h"
+#include "Engine/GameObject.h"
 #include "LoopbackSink.h"
-#include "NetworkingComponentClient.h"
+#include "Net/NetworkingComponentClient.h"
 #include "NullConsole.h"
-#include "ProgramSettings.h"
+#include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "RelayLoadOptions.h"
 
-#include "CommandLine.h"
+#include "Util/CommandLine.h"
 
 #include <charconv>
 #include <system_error>

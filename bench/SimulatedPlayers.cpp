@@ -1,7 +1,7 @@
 #include "SimulatedPlayers.h"
 
 #include "DatagramBatch.h"
-#include "MessageType.h"
+#include "Net/MessageType.h"
 #include "Platform/PlatformThread.h"
 
 #include <sys/epoll.h>

@@ -2,7 +2,7 @@
 
 #include "LoadCounts.h"
 #include "LoadTiming.h"
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "Platform/PlatformSocket.h"
 #include "PlayerSocket.h"
 

@@ -10,11 +10,11 @@
 // player moves. The walk plays in real time: --walk-seconds=N (default 3,
 // the short run of the test command).
 #include "LossyProxy.h"
-#include "MessageOrder.h"
-#include "NetworkingComponent.h"
-#include "Packet.h"
-#include "RemoteMotion.h"
-#include "ReportExtension.h"
+#include "Net/MessageOrder.h"
+#include "Net/NetworkingComponent.h"
+#include "Net/Packet.h"
+#include "Net/ReportExtension.h"
+#include "Objects/RemoteMotion.h"
 #include "UdpTestSocket.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "ArenaClientSettings.h"
 
-#include "ClientPacketHandler.h"
+#include "Net/ClientPacketHandler.h"
 
 ProgramSettings ArenaClientSettings()
 {

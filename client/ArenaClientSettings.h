@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramSettings.h"
+#include "Util/ProgramSettings.h"
 
 // The client program's settings of the shared code; its entry point sets them
 // before anything else runs.

@@ -1,7 +1,7 @@
 #include "ClientOptions.h"
 
-#include "PlayerName.h"
-#include "ServerAddress.h"
+#include "Net/PlayerName.h"
+#include "Net/ServerAddress.h"
 
 ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* arguments,
                                             ProgramSettings& settings, std::string& message)

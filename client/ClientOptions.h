@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandLine.h"
-#include "ProgramSettings.h"
+#include "Util/CommandLine.h"
+#include "Util/ProgramSettings.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "GameWindow.h"
 
+#include "Engine/ZeroedAllocation.h"
 #include "Managers/GameManager.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformDisplay.h"
-#include "ZeroedAllocation.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>

@@ -1,17 +1,17 @@
 #include "ArenaClientSettings.h"
 #include "ClientOptions.h"
-#include "CommandLine.h"
-#include "ConnectionMenuFlow.h"
 #include "GameWindow.h"
-#include "LogsManager.h"
+#include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
-#include "MiscUtils.h"
+#include "Menu/ConnectionMenuFlow.h"
+#include "Net/ServerConnection.h"
 #include "Platform/PlatformArguments.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformDisplay.h"
-#include "ProgramSettings.h"
-#include "ServerConnection.h"
+#include "Util/CommandLine.h"
+#include "Util/MiscUtils.h"
+#include "Util/ProgramSettings.h"
 
 #include <cstdint>
 #include <filesystem>

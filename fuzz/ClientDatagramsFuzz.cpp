@@ -2,18 +2,18 @@
 // server's address and from strangers: the source, checksum and subject
 // checks, then the packet handler, with a game manager and no window. Frames
 // run between datagrams as the main thread would run them.
-#include "ClientPacketHandler.h"
 #include "DatagramDecoder.h"
+#include "Engine/GameObject.h"
 #include "FuzzCheck.h"
 #include "FuzzEnvironment.h"
 #include "FuzzInput.h"
-#include "GameObject.h"
+#include "Logs/ThreadStruct.h"
 #include "Managers/GameManager.h"
-#include "NetworkingComponentClient.h"
-#include "Packet.h"
-#include "ProgramSettings.h"
-#include "ReportOrder.h"
-#include "ThreadStruct.h"
+#include "Net/ClientPacketHandler.h"
+#include "Net/NetworkingComponentClient.h"
+#include "Net/Packet.h"
+#include "Net/ReportOrder.h"
+#include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
 

@@ -1,10 +1,10 @@
 // The connection menu under a sequence of window events, each with the
 // pointer's position, without a window: typing, clicks in and around the
 // boxes, Enter, closing and events the menu ignores.
-#include "ConnectionMenu.h"
 #include "FuzzCheck.h"
 #include "FuzzEnvironment.h"
 #include "FuzzInput.h"
+#include "Menu/ConnectionMenu.h"
 
 #include <SFML/System/Vector2.hpp>
 #include <SFML/Window/Event.hpp>

@@ -1,9 +1,9 @@
 #include "DatagramDecoder.h"
 
-#include "MessageType.h"
-#include "Packet.h"
-#include "SessionToken.h"
-#include "Vector2.h"
+#include "Net/MessageType.h"
+#include "Net/Packet.h"
+#include "Net/SessionToken.h"
+#include "Util/Vector2.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FuzzInput.h"
-#include "NetworkingComponent.h"
+#include "Net/NetworkingComponent.h"
 #include "Platform/PlatformSocket.h"
 
 #include <cstdint>

@@ -4,10 +4,10 @@
 // read back.
 #include "FuzzCheck.h"
 #include "FuzzEnvironment.h"
-#include "Packet.h"
-#include "RecordReader.h"
-#include "ReportExtension.h"
-#include "SessionToken.h"
+#include "Net/Packet.h"
+#include "Net/ReportExtension.h"
+#include "Net/SessionToken.h"
+#include "Record/RecordReader.h"
 
 #include <algorithm>
 #include <cstddef>

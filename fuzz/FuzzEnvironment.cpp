@@ -1,10 +1,10 @@
 #include "FuzzEnvironment.h"
 
-#include "LogsManager.h"
-#include "MiscUtils.h"
-#include "NetworkingComponent.h"
+#include "Logs/LogsManager.h"
+#include "Net/NetworkingComponent.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformRandom.h"
+#include "Util/MiscUtils.h"
 
 #include <algorithm>
 #include <cstddef>

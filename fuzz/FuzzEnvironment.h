@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgramSettings.h"
-#include "ThreadStruct.h"
+#include "Logs/ThreadStruct.h"
+#include "Util/ProgramSettings.h"
 
 #include <cstdint>
 #include <string_view>

@@ -8,12 +8,12 @@
 #include "FuzzCheck.h"
 #include "FuzzEnvironment.h"
 #include "FuzzInput.h"
-#include "NetworkingComponentServer.h"
-#include "Packet.h"
+#include "Logs/ThreadStruct.h"
+#include "Net/Packet.h"
+#include "Net/SessionToken.h"
 #include "Platform/PlatformSocketCalls.h"
-#include "ServerSettings.h"
-#include "SessionToken.h"
-#include "ThreadStruct.h"
+#include "Relay/NetworkingComponentServer.h"
+#include "Relay/ServerSettings.h"
 
 #include <algorithm>
 #include <cstddef>

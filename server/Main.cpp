@@ -1,13 +1,13 @@
 #include "AgonesSdk.h"
-#include "CommandLine.h"
-#include "NetworkProtocol.h"
-#include "NetworkingComponentServer.h"
+#include "Net/NetworkProtocol.h"
 #include "Platform/PlatformArguments.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformStop.h"
-#include "ProgramSettings.h"
+#include "Relay/NetworkingComponentServer.h"
+#include "Relay/ServerSettings.h"
 #include "ServerOptions.h"
-#include "ServerSettings.h"
+#include "Util/CommandLine.h"
+#include "Util/ProgramSettings.h"
 
 #include <cstdint>
 #include <iostream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandLine.h"
-#include "ServerSettings.h"
+#include "Relay/ServerSettings.h"
+#include "Util/CommandLine.h"
 
 #include <string>
 

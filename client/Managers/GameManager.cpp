@@ -1,7 +1,7 @@
 #include "Managers/GameManager.h"
 
-#include "Collider.h"
-#include "GameObject.h"
+#include "Engine/Collider.h"
+#include "Engine/GameObject.h"
 #include "GameWindow.h"
 #include "Managers/InputsManager.h"
 #include "Managers/MainScene.h"

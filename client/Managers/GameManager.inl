@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeroedAllocation.h"
+#include "Engine/ZeroedAllocation.h"
 
 #include <cassert>
 

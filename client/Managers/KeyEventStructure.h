@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Key.h"
-#include "KeyState.h"
+#include "Input/Key.h"
+#include "Input/KeyState.h"
 
 #include <functional>
 

@@ -1,14 +1,14 @@
 #include "Managers/MainScene.h"
 
-#include "AllocationFailure.h"
-#include "Camera.h"
-#include "CenterAnchor.h"
+#include "Engine/AllocationFailure.h"
+#include "Engine/CenterAnchor.h"
+#include "Engine/ZeroedAllocation.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
-#include "Match.h"
-#include "Player.h"
-#include "ScoreboardView.h"
-#include "ZeroedAllocation.h"
+#include "Match/Match.h"
+#include "Match/ScoreboardView.h"
+#include "Objects/Camera.h"
+#include "Objects/Player.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 

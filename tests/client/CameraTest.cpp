@@ -1,4 +1,4 @@
-#include "Camera.h"
+#include "Objects/Camera.h"
 #include "PositionChecks.h"
 
 #include <SFML/Graphics/Color.hpp>

@@ -1,7 +1,7 @@
 // The ArenaClient's command line, parsed on its own; the program itself is
 // given bad ones in ProgramWithoutDisplayTest.
 #include "ClientOptions.h"
-#include "ProgramSettings.h"
+#include "Util/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // What the client does with each valid packet from the server: crafted
 // packets go through the receive handling, then frames run on this thread as
 // the game's main thread would.
-#include "ClientPacketHandler.h"
+#include "Net/ClientPacketHandler.h"
 #include "CapturedOutput.h"
-#include "Collider.h"
-#include "GameObject.h"
-#include "LogsManager.h"
+#include "Engine/Collider.h"
+#include "Engine/GameObject.h"
+#include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
-#include "Match.h"
-#include "NetworkingComponentClient.h"
-#include "Packet.h"
+#include "Match/Match.h"
+#include "Net/NetworkingComponentClient.h"
+#include "Net/Packet.h"
+#include "Net/ReportOrder.h"
 #include "Platform/PlatformClock.h"
 #include "PositionChecks.h"
-#include "ReportOrder.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>

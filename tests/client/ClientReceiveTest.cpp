@@ -2,12 +2,12 @@
 // the receive thread's checks, against a test socket standing in for the server.
 #include "ArenaClientSettings.h"
 #include "CapturedOutput.h"
-#include "NetworkingComponentClient.h"
-#include "ProgramSettings.h"
+#include "Net/NetworkingComponentClient.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
 #include "UdpTestSocket.h"
+#include "Util/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

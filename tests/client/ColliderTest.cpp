@@ -1,8 +1,8 @@
 #include "CapturedOutput.h"
-#include "CircleCollider.h"
-#include "GameObject.h"
+#include "Engine/CircleCollider.h"
+#include "Engine/GameObject.h"
+#include "Engine/RectangleCollider.h"
 #include "PositionChecks.h"
-#include "RectangleCollider.h"
 
 #include <gtest/gtest.h>
 

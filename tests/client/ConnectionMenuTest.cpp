@@ -1,4 +1,4 @@
-#include "ConnectionMenu.h"
+#include "Menu/ConnectionMenu.h"
 #include "CapturedOutput.h"
 
 #include <SFML/Window/Event.hpp>

@@ -1,6 +1,6 @@
 #include "CapturedOutput.h"
-#include "ConnectionMenu.h"
 #include "DesktopTools.h"
+#include "Menu/ConnectionMenu.h"
 #include "TestProcess.h"
 #include "WindowFrameTest.h"
 

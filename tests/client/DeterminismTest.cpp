@@ -1,6 +1,6 @@
-#include "Camera.h"
 #include "CapturedOutput.h"
-#include "Player.h"
+#include "Objects/Camera.h"
+#include "Objects/Player.h"
 #include "PositionChecks.h"
 #include "WindowFrameTest.h"
 

@@ -1,6 +1,6 @@
-#include "DummyEntity.h"
+#include "Objects/DummyEntity.h"
 #include "CapturedOutput.h"
-#include "Collider.h"
+#include "Engine/Collider.h"
 #include "FrameTest.h"
 #include "PositionChecks.h"
 

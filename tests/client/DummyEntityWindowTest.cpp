@@ -1,5 +1,5 @@
 #include "DesktopTools.h"
-#include "DummyEntity.h"
+#include "Objects/DummyEntity.h"
 #include "PixelChecks.h"
 #include "PositionChecks.h"
 #include "WindowFrameTest.h"

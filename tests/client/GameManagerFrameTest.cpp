@@ -1,9 +1,9 @@
-#include "Camera.h"
 #include "CapturedOutput.h"
 #include "FrameTest.h"
+#include "Objects/Camera.h"
+#include "Objects/Projectile.h"
 #include "PositionChecks.h"
 #include "ProbeObject.h"
-#include "Projectile.h"
 
 #include <gtest/gtest.h>
 

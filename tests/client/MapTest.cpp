@@ -1,7 +1,7 @@
-#include "Map.h"
+#include "Objects/Map.h"
 #include "CapturedOutput.h"
-#include "DummyEntity.h"
 #include "FrameTest.h"
+#include "Objects/DummyEntity.h"
 #include "PositionChecks.h"
 
 #include <gtest/gtest.h>

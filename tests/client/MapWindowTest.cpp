@@ -1,5 +1,5 @@
 #include "CapturedOutput.h"
-#include "Map.h"
+#include "Objects/Map.h"
 #include "PixelChecks.h"
 #include "WindowFrameTest.h"
 

@@ -1,11 +1,11 @@
-#include "HitRule.h"
-#include "Match.h"
-#include "MessageType.h"
-#include "Packet.h"
-#include "RemoteMotion.h"
-#include "ReportExtension.h"
-#include "ReportOrder.h"
-#include "ScoreTable.h"
+#include "Match/HitRule.h"
+#include "Match/Match.h"
+#include "Match/ScoreTable.h"
+#include "Net/MessageType.h"
+#include "Net/Packet.h"
+#include "Net/ReportExtension.h"
+#include "Net/ReportOrder.h"
+#include "Objects/RemoteMotion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Camera.h"
 #include "CapturedOutput.h"
-#include "Player.h"
+#include "Objects/Camera.h"
+#include "Objects/Player.h"
+#include "Objects/Projectile.h"
 #include "PositionChecks.h"
-#include "Projectile.h"
 #include "TextSearch.h"
 #include "WindowFrameTest.h"
 

@@ -1,8 +1,8 @@
-#include "Player.h"
+#include "Objects/Player.h"
 #include "CapturedOutput.h"
 #include "DesktopTools.h"
+#include "Objects/Projectile.h"
 #include "PositionChecks.h"
-#include "Projectile.h"
 #include "TextSearch.h"
 #include "WindowFrameTest.h"
 

@@ -2,11 +2,11 @@
 // in for the server: only the client's welcomed entities report their moves.
 #include "ArenaClientSettings.h"
 #include "CapturedOutput.h"
-#include "GameObject.h"
-#include "NetworkingComponentClient.h"
+#include "Engine/GameObject.h"
+#include "Net/NetworkingComponentClient.h"
 #include "PositionChecks.h"
-#include "ProgramSettings.h"
 #include "UdpTestSocket.h"
+#include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Projectile.h"
+#include "Objects/Projectile.h"
 #include "FrameTest.h"
 #include "PositionChecks.h"
 

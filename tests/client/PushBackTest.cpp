@@ -1,6 +1,6 @@
-#include "Collider.h"
+#include "Engine/Collider.h"
+#include "Engine/GameObject.h"
 #include "FrameTest.h"
-#include "GameObject.h"
 #include "PositionChecks.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 // what time it is. The client's message numbers are the process's counter,
 // one per packet sent, so consecutive numbers on what the server receives
 // show that nothing else was sent in between.
-#include "ServerConnection.h"
+#include "Net/ServerConnection.h"
 #include "CapturedOutput.h"
-#include "ClientPacketHandler.h"
-#include "GameObject.h"
+#include "Engine/GameObject.h"
 #include "Managers/GameManager.h"
-#include "NetworkingComponentClient.h"
-#include "Packet.h"
-#include "ReportOrder.h"
+#include "Net/ClientPacketHandler.h"
+#include "Net/NetworkingComponentClient.h"
+#include "Net/Packet.h"
+#include "Net/ReportOrder.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"

@@ -1,7 +1,7 @@
 #include "CapturedOutput.h"
-#include "CircleShape.h"
+#include "Engine/CircleShape.h"
+#include "Engine/RectangleShape.h"
 #include "PositionChecks.h"
-#include "RectangleShape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vector2.h"
+#include "Util/Vector2.h"
 
 #include <SFML/System/Vector2.hpp>
 

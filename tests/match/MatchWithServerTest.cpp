@@ -1,16 +1,16 @@
 // A client component of the client program against the real Server: the
 // greeting, the welcome, and the position reports of the registered player.
 // A test socket greets the server too and stands in for a second player.
-#include "GameObject.h"
+#include "Engine/GameObject.h"
 #include "Managers/GameManager.h"
-#include "NetworkingComponentClient.h"
-#include "Packet.h"
+#include "Net/NetworkingComponentClient.h"
+#include "Net/Packet.h"
 #include "PositionChecks.h"
-#include "ProgramSettings.h"
 #include "RunningServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "UdpTestSocket.h"
+#include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <gtest/gtest.h>

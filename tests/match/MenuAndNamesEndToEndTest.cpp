@@ -4,7 +4,7 @@
 // avatar's name, hostile ones included, shows above it. Screenshots go to a
 // folder of their own under /tmp, named on the output, and are kept.
 #include "DesktopTools.h"
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
 #include "UdpTestSocket.h"

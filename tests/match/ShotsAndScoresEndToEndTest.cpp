@@ -6,7 +6,7 @@
 #include "DesktopTools.h"
 #include "LossyProxy.h"
 #include "MatchView.h"
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
 #include "UdpTestSocket.h"

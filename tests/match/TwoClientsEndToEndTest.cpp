@@ -4,7 +4,7 @@
 // each player says it is.
 #include "DesktopTools.h"
 #include "MatchView.h"
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
 #include "UdpTestSocket.h"

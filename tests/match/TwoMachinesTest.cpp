@@ -7,7 +7,7 @@
 // Nothing leaves the machine: the namespaces' only link is the pair, and
 // their resolver points at their own loopback.
 #include "DesktopTools.h"
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "Platform/PlatformSocket.h"
 #include "ProgramPaths.h"
 #include "RunningClient.h"

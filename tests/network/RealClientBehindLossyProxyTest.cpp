@@ -5,16 +5,16 @@
 // a tenth duplicated, every one delayed up to 50 ms and some held back longer.
 // The client's networking state is the process's, so this program holds one
 // client and one test.
-#include "CenterAnchor.h"
+#include "Engine/CenterAnchor.h"
+#include "Engine/GameObject.h"
 #include "FrameTest.h"
-#include "GameObject.h"
 #include "LossyProxy.h"
-#include "Packet.h"
-#include "ProgramSettings.h"
+#include "Net/Packet.h"
+#include "Net/ServerConnection.h"
 #include "RunningServer.h"
-#include "ServerConnection.h"
 #include "TempDirectory.h"
 #include "UdpTestSocket.h"
+#include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "RelayOrder.h"
 
-#include "MessageOrder.h"
+#include "Net/MessageOrder.h"
 
 #include <iterator>
 

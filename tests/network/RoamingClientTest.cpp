@@ -7,10 +7,10 @@
 // greeted straight at the server keeps reporting, so that relays keep going
 // to the client, and watches what the server sends on.
 #include "LossyProxy.h"
-#include "Packet.h"
+#include "Net/Packet.h"
+#include "Net/SessionToken.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
-#include "SessionToken.h"
 #include "TextSearch.h"
 #include "UdpTestSocket.h"
 #include "XvfbDisplay.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MalformedDatagrams.h"
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "Platform/PlatformSocket.h"
 #include "RelayOrder.h"
 #include "SoakShared.h"

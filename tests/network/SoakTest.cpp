@@ -6,7 +6,7 @@
 // loopback address. What is asserted holds whatever the machine's speed; how
 // much got through is printed.
 #include "MalformedDatagrams.h"
-#include "MessageOrder.h"
+#include "Net/MessageOrder.h"
 #include "Platform/PlatformSocket.h"
 #include "RunningServer.h"
 #include "SoakClient.h"

@@ -1,7 +1,7 @@
 // The client table's rules with a clock the test drives, and the serial
 // order of message numbers.
-#include "ClientTable.h"
-#include "MessageOrder.h"
+#include "Relay/ClientTable.h"
+#include "Net/MessageOrder.h"
 #include "UdpTestSocket.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // clients greet with: the address option read, two servers sharing a port on
 // two addresses, and a newcomer told the names of those already there.
 #include "ProgramPaths.h"
+#include "Relay/ServerSettings.h"
 #include "RunningServer.h"
 #include "ServerOptions.h"
-#include "ServerSettings.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"

@@ -1,10 +1,10 @@
 // The Server's command line: parsed on its own, then given to the real
 // program (exit code, the one line printed, the port bound).
 #include "ServerOptions.h"
-#include "CommandLine.h"
 #include "ProgramPaths.h"
+#include "Relay/ServerSettings.h"
 #include "RunningServer.h"
-#include "ServerSettings.h"
+#include "Util/CommandLine.h"
 
 #include <gtest/gtest.h>
 

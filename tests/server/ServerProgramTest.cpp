@@ -1,6 +1,6 @@
 // The real Server program, started per test with its own application-data
 // folder, spoken to over UDP on 127.0.0.1:15000.
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "ProgramPaths.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"

@@ -1,7 +1,7 @@
 // The real Server under a bounded storm of malformed, truncated, corrupted and
 // unexpected datagrams: it must keep serving, leak no descriptor and stay
 // clean under the sanitizers.
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "ProgramPaths.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"

@@ -3,8 +3,8 @@
 // from its own IP, and can move itself to a new address; a client that knows
 // nothing of tokens is checked by its IP as before. No copy the server sends
 // on carries a token.
+#include "Net/SessionToken.h"
 #include "RunningServer.h"
-#include "SessionToken.h"
 #include "TextSearch.h"
 
 #include <gtest/gtest.h>

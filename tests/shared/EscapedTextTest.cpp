@@ -1,5 +1,5 @@
 // Received text made safe to print: what is escaped and what is kept as it came.
-#include "EscapedText.h"
+#include "Util/EscapedText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "LogsManager.h"
+#include "Logs/LogsManager.h"
 
 #include "CapturedOutput.h"
-#include "ProgramSettings.h"
 #include "TempDirectory.h"
+#include "Util/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MiscUtils.h"
+#include "Util/MiscUtils.h"
 
 #include "CapturedOutput.h"
 #include "TempDirectory.h"

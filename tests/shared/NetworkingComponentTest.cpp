@@ -2,15 +2,15 @@
 // component's Init takes the id it is given and every construction and
 // destruction resets the process's clientID.
 #include "CapturedOutput.h"
-#include "LogsManager.h"
-#include "NetworkingComponentClient.h"
-#include "NetworkingComponentServer.h"
-#include "ProgramSettings.h"
-#include "SessionToken.h"
+#include "Logs/LogsManager.h"
+#include "Logs/ThreadStruct.h"
+#include "Net/NetworkingComponentClient.h"
+#include "Net/SessionToken.h"
+#include "Relay/NetworkingComponentServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
-#include "ThreadStruct.h"
 #include "UdpTestSocket.h"
+#include "Util/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

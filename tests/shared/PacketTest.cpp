@@ -1,7 +1,7 @@
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "CapturedOutput.h"
-#include "LogsManager.h"
-#include "NetworkingComponent.h"
+#include "Logs/LogsManager.h"
+#include "Net/NetworkingComponent.h"
 #include "TempDirectory.h"
 #include "UdpTestSocket.h"
 

@@ -1,6 +1,6 @@
 // Names as greetings carry them: what a player may give, and what a client
 // makes of whatever text a greeting brings before it goes on screen.
-#include "PlayerName.h"
+#include "Net/PlayerName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ProgramSettings.h"
-#include "MiscUtils.h"
-#include "ThreadsManager.h"
+#include "Util/ProgramSettings.h"
+#include "Logs/ThreadsManager.h"
+#include "Util/MiscUtils.h"
 
 #include "CapturedOutput.h"
-#include "LogsManager.h"
+#include "Logs/LogsManager.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "Packet.h"
-#include "RecordFormat.h"
-#include "RecordReader.h"
-#include "RecordWriter.h"
-#include "ReportExtension.h"
-#include "SectionKind.h"
-#include "SectionWriter.h"
+#include "Net/Packet.h"
+#include "Net/ReportExtension.h"
+#include "Record/RecordFormat.h"
+#include "Record/RecordReader.h"
+#include "Record/RecordWriter.h"
+#include "Record/SectionKind.h"
+#include "Record/SectionWriter.h"
 
 #include <gtest/gtest.h>
 

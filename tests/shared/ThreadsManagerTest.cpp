@@ -1,7 +1,7 @@
-#include "ThreadsManager.h"
+#include "Logs/ThreadsManager.h"
 
 #include "CapturedOutput.h"
-#include "LogsManager.h"
+#include "Logs/LogsManager.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>

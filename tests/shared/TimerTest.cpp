@@ -1,4 +1,4 @@
-#include "Timer.h"
+#include "Util/Timer.h"
 
 #include "CapturedOutput.h"
 #include "TempDirectory.h"

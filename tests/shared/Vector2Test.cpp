@@ -1,4 +1,4 @@
-#include "Vector2.h"
+#include "Util/Vector2.h"
 
 #include "CapturedOutput.h"
 

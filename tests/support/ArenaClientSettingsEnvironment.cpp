@@ -3,7 +3,7 @@
 // by a test must keep the process's id and hand packets to the client's
 // handler. Linking this file sets them before the first test starts.
 #include "ArenaClientSettings.h"
-#include "ProgramSettings.h"
+#include "Util/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

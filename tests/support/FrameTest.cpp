@@ -1,9 +1,9 @@
 #include "FrameTest.h"
 
-#include "ClientPacketHandler.h"
 #include "GameWindow.h"
-#include "NetworkingComponentClient.h"
-#include "ReportOrder.h"
+#include "Net/ClientPacketHandler.h"
+#include "Net/NetworkingComponentClient.h"
+#include "Net/ReportOrder.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #include "LossyProxy.h"
 
-#include "MessageType.h"
-#include "Packet.h"
+#include "Net/MessageType.h"
+#include "Net/Packet.h"
 #include "UdpTestSocket.h"
 
 #include <algorithm>

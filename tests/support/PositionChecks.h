@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Entity.h"
-#include "Vector2.h"
+#include "Engine/Entity.h"
+#include "Util/Vector2.h"
 
 #include <gtest/gtest.h>
 

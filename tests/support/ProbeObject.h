@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Collider.h"
-#include "GameObject.h"
-#include "Vector2.h"
+#include "Engine/Collider.h"
+#include "Engine/GameObject.h"
+#include "Util/Vector2.h"
 
 #include <functional>
 #include <string>

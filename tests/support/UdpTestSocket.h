@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Packet.h"
+#include "Net/Packet.h"
 #include "Platform/PlatformSocket.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 // in the run's wine prefix, spoken to over UDP on 127.0.0.1:15000. What
 // only the Windows side does shows here: Winsock, the C runtime's text mode,
 // the known-folder lookup and the graphical entry point.
-#include "Packet.h"
-#include "RecordReader.h"
-#include "ReportExtension.h"
-#include "SessionToken.h"
+#include "Net/Packet.h"
+#include "Net/ReportExtension.h"
+#include "Net/SessionToken.h"
+#include "Record/RecordReader.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"

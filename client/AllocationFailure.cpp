@@ -1,8 +1,0 @@
-#include "AllocationFailure.h"
-
-#include <iostream>
-
-void ReportFailedAllocation(const char* className)
-{
-    std::cerr << "Failed to allocate memory for " << className << std::endl;
-}

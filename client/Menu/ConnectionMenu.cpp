@@ -1,0 +1,271 @@
+#include "Menu/ConnectionMenu.h"
+
+#include "Engine/ClientFont.h"
+
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Rect.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/System/Vector2.hpp>
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/Keyboard.hpp>
+#include <SFML/Window/Mouse.hpp>
+
+#include <SFML/System/Utf.hpp>
+
+#include <iostream>
+#include <iterator>
+#include <locale>
+
+namespace
+{
+const sf::Uint32 backspaceCode = 8;
+const sf::Uint32 firstNonAsciiCode = 128;
+const unsigned int captionCharacterSize = 24;
+const unsigned int inputCharacterSize = 30;
+const sf::Vector2f boxSize(200.f, 30.f);
+
+// Left and top edges inclusive, right and bottom exclusive, so that two boxes
+// sharing an edge could never both claim a click.
+bool BoxContains(const sf::RectangleShape& box, const sf::Vector2f& point)
+{
+    const sf::FloatRect bounds = box.getGlobalBounds();
+    return bounds.left <= point.x && point.x < bounds.left + bounds.width &&
+           bounds.top <= point.y && point.y < bounds.top + bounds.height;
+}
+
+void SetUpCaption(sf::Text& caption, const sf::Font& font, const char* text,
+                  const sf::Vector2f& position)
+{
+    caption.setFont(font);
+    caption.setString(sf::String(text, std::locale()));
+    caption.setCharacterSize(captionCharacterSize);
+    caption.setFillColor(sf::Color::White);
+    caption.setPosition(position);
+}
+
+void SetUpBox(sf::RectangleShape& box, const sf::Vector2f& position)
+{
+    box.setSize(boxSize);
+    box.setFillColor(sf::Color::White);
+    box.setPosition(position);
+}
+
+void DrawInput(sf::RenderWindow& window, const sf::String& typed, const sf::Font& font,
+               const sf::Vector2f& position)
+{
+    sf::Text input(typed, font, inputCharacterSize);
+    input.setFillColor(sf::Color::Black);
+    input.setPosition(position);
+    window.draw(input);
+}
+} // namespace
+
+ConnectionMenu::ConnectionMenu()
+{
+    const sf::Font* shared = ClientFont::Get();
+    if (shared != nullptr)
+    {
+        // Shares the loaded face: nothing is read twice.
+        font = *shared;
+    }
+    else
+    {
+        ReportMissingFont();
+    }
+    SetUp();
+}
+
+ConnectionMenu::ConnectionMenu(const std::string& fontPath)
+{
+    if (!font.loadFromFile(fontPath))
+    {
+        ReportMissingFont();
+    }
+    SetUp();
+}
+
+void ConnectionMenu::ReportMissingFont()
+{
+    // The menu stays usable; its texts are simply invisible.
+    std::cerr << "Erreur de chargement de la police!" << std::endl;
+}
+
+void ConnectionMenu::SetUp()
+{
+    SetUpCaption(pseudoLabel, font, "Pseudo: ", sf::Vector2f(100.f, 100.f));
+    SetUpCaption(ipLabel, font, "IP: ", sf::Vector2f(100.f, 200.f));
+    SetUpCaption(portLabel, font, "Port: ", sf::Vector2f(100.f, 300.f));
+
+    SetUpCaption(problemLine, font, "", sf::Vector2f(100.f, 400.f));
+    problemLine.setFillColor(sf::Color(255, 96, 96));
+
+    SetUpBox(pseudoBox, sf::Vector2f(200.f, 100.f));
+    SetUpBox(ipBox, sf::Vector2f(200.f, 200.f));
+    SetUpBox(portBox, sf::Vector2f(200.f, 300.f));
+}
+
+void ConnectionMenu::HandleEvents(sf::RenderWindow& window)
+{
+    sf::Event event;
+    while (window.pollEvent(event))
+    {
+        // The pointer as it is now, not where the event says, mapped through
+        // the current view, so that the boxes keep working when the view is
+        // scrolled or zoomed.
+        sf::Vector2f pointer;
+        if (event.type == sf::Event::MouseButtonPressed)
+        {
+            pointer = window.mapPixelToCoords(sf::Mouse::getPosition(window));
+        }
+        if (!HandleEvent(event, pointer))
+        {
+            window.close();
+        }
+    }
+}
+
+bool ConnectionMenu::HandleEvent(const sf::Event& event, const sf::Vector2f& pointer)
+{
+    if (event.type == sf::Event::Closed)
+    {
+        return false;
+    }
+    if (event.type == sf::Event::TextEntered)
+    {
+        if (event.text.unicode < firstNonAsciiCode)
+        {
+            HandleText(event.text.unicode);
+        }
+    }
+    else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape)
+    {
+        isCancelled = true;
+    }
+    else if (event.type == sf::Event::MouseButtonPressed)
+    {
+        HandleClick(pointer);
+    }
+    else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Enter)
+    {
+        isValidated = true;
+    }
+    return true;
+}
+
+void ConnectionMenu::HandleText(sf::Uint32 unicode)
+{
+    sf::String* target = nullptr;
+    if (isPseudoSelected)
+    {
+        target = &pseudoString;
+    }
+    else if (isIpSelected)
+    {
+        target = &ipString;
+    }
+    else if (isPortSelected)
+    {
+        target = &portString;
+    }
+    if (target == nullptr)
+    {
+        return;
+    }
+
+    if (unicode == backspaceCode)
+    {
+        if (!target->isEmpty())
+        {
+            target->erase(target->getSize() - 1, 1);
+        }
+        return;
+    }
+    *target += unicode;
+}
+
+void ConnectionMenu::HandleClick(const sf::Vector2f& point)
+{
+    if (BoxContains(pseudoBox, point))
+    {
+        isPseudoSelected = true;
+        isIpSelected = false;
+        isPortSelected = false;
+    }
+    else if (BoxContains(ipBox, point))
+    {
+        isPseudoSelected = false;
+        isIpSelected = true;
+        isPortSelected = false;
+    }
+    else if (BoxContains(portBox, point))
+    {
+        isPseudoSelected = false;
+        isIpSelected = false;
+        isPortSelected = true;
+    }
+}
+
+void ConnectionMenu::Draw(sf::RenderWindow& window)
+{
+    window.clear(sf::Color::Black);
+
+    window.draw(pseudoLabel);
+    window.draw(pseudoBox);
+    window.draw(ipLabel);
+    window.draw(ipBox);
+    window.draw(portLabel);
+    window.draw(portBox);
+    window.draw(problemLine);
+
+    DrawInput(window, pseudoString, font, sf::Vector2f(210.f, 89.f));
+    DrawInput(window, ipString, font, sf::Vector2f(210.f, 189.f));
+    DrawInput(window, portString, font, sf::Vector2f(210.f, 289.f));
+
+    window.display();
+}
+
+void ConnectionMenu::Fill(const std::string& pseudoUtf8, const std::string& ip,
+                          const std::string& port)
+{
+    pseudoString = sf::String::fromUtf8(pseudoUtf8.begin(), pseudoUtf8.end());
+    ipString = sf::String(ip);
+    portString = sf::String(port);
+}
+
+void ConnectionMenu::Refuse(const std::string& problem)
+{
+    problemLine.setString(sf::String(problem));
+    isValidated = false;
+}
+
+std::string ConnectionMenu::GetPseudoUtf8() const
+{
+    std::string text;
+    sf::Utf32::toUtf8(pseudoString.begin(), pseudoString.end(), std::back_inserter(text));
+    return text;
+}
+
+std::string ConnectionMenu::GetPseudo() const
+{
+    return pseudoString.toAnsiString(std::locale());
+}
+
+std::string ConnectionMenu::GetIP() const
+{
+    return ipString.toAnsiString(std::locale());
+}
+
+std::string ConnectionMenu::GetPort() const
+{
+    return portString.toAnsiString(std::locale());
+}
+
+bool ConnectionMenu::IsValidated() const
+{
+    return isValidated;
+}
+
+bool ConnectionMenu::IsCancelled() const
+{
+    return isCancelled;
+}

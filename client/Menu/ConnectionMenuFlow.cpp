@@ -1,0 +1,88 @@
+#include "Menu/ConnectionMenuFlow.h"
+
+#include "Menu/ConnectionMenu.h"
+#include "Net/PlayerName.h"
+#include "Net/ServerAddress.h"
+#include "Util/ProgramSettings.h"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+// The Enter key types a carriage return into the selected box too.
+std::string WithoutReturns(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// Empty when the texts can be played with, else the line that says why.
+std::string Take(const ConnectionMenu& menu, ProgramSettings& settings)
+{
+    const std::string name = WithoutReturns(menu.GetPseudoUtf8());
+    const std::string host = WithoutReturns(menu.GetIP());
+    const std::string portText = WithoutReturns(menu.GetPort());
+    std::string problem;
+    if (!name.empty() && !PlayerName::IsAcceptable(name, problem))
+    {
+        return "Name " + problem + ".";
+    }
+    int port = 0;
+    if (!ServerAddress::ParsePort(portText, port))
+    {
+        return "Bad port: type a number from 1 to 65535.";
+    }
+    std::string address;
+    int ignoredPort = 0;
+    // The port has a box of its own: a colon in the address box is a mistake.
+    const ServerAddress::Outcome outcome = host.find(':') == std::string::npos
+                                               ? ServerAddress::Parse(host, address, ignoredPort)
+                                               : ServerAddress::Outcome::Malformed;
+    if (outcome == ServerAddress::Outcome::Malformed)
+    {
+        return "Bad address: type an IPv4 address or a host name.";
+    }
+    if (outcome == ServerAddress::Outcome::NotResolved)
+    {
+        return "No IPv4 address found for " + host + ".";
+    }
+    settings.playerName = name;
+    settings.serverAddress = address;
+    settings.serverPort = port;
+    return "";
+}
+} // namespace
+
+ConnectionMenuFlow::Result ConnectionMenuFlow::Run(sf::RenderWindow& window,
+                                                   ProgramSettings& settings)
+{
+    ConnectionMenu menu;
+    menu.Fill(settings.playerName, settings.serverAddress, std::to_string(settings.serverPort));
+    while (window.isOpen())
+    {
+        menu.HandleEvents(window);
+        if (menu.IsCancelled())
+        {
+            window.close();
+            break;
+        }
+        if (!window.isOpen())
+        {
+            break;
+        }
+        if (menu.IsValidated())
+        {
+            const std::string problem = Take(menu, settings);
+            if (problem.empty())
+            {
+                return Result::Play;
+            }
+            menu.Refuse(problem);
+        }
+        menu.Draw(window);
+    }
+    return Result::Quit;
+}

@@ -1,0 +1,130 @@
+#include "Net/ServerConnection.h"
+
+#include "Engine/CenterAnchor.h"
+#include "Engine/GameObject.h"
+#include "Managers/GameManager.h"
+#include "Match/Match.h"
+#include "Net/ClientPacketHandler.h"
+#include "Net/Packet.h"
+#include "Net/PlayerName.h"
+#include "Util/ProgramSettings.h"
+
+ServerConnection::~ServerConnection()
+{
+    Close();
+}
+
+bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAddress,
+                            int serverPort, std::uint32_t now)
+{
+    if (isOnline)
+    {
+        return true;
+    }
+    address = serverAddress;
+    if (!component.Init(clientID, NetworkProtocol::UDP) ||
+        !component.Setup(address.c_str(), serverPort))
+    {
+        return false;
+    }
+    component.SetLongLived(true);
+    isOnline = true;
+    // A quiet client reports its moves through this socket too: no socket
+    // and no socket lines per move, and the server sees one address.
+    if (ProgramSettings::Get().quiet)
+    {
+        NetworkingComponentClient::positionReporter = &component;
+    }
+    // Sent before the receive thread starts: the answers wait in the
+    // socket's queue until it reads them.
+    Greet(now);
+    component.StartReceiving();
+    heardSeen = component.GetHeardCount();
+    welcomesSeen = component.GetWelcomeCount();
+    return true;
+}
+
+void ServerConnection::Tick(std::uint32_t now)
+{
+    if (!isOnline)
+    {
+        return;
+    }
+    const std::uint32_t heard = component.GetHeardCount();
+    if (heard != heardSeen)
+    {
+        heardSeen = heard;
+        lastHeard = now;
+    }
+    const std::uint32_t welcomes = component.GetWelcomeCount();
+    if (welcomes != welcomesSeen)
+    {
+        welcomesSeen = welcomes;
+        lastHeard = now;
+        if (!isWelcomed)
+        {
+            isWelcomed = true;
+            // From the greeting's socket: this proves to the server that its
+            // answers reach this client, and it sends the others' greetings.
+            ReportPlayer(now);
+        }
+        return;
+    }
+    // Unsigned differences: right across the clock's wrap-around.
+    if (isWelcomed && now - lastHeard >= kSilenceLimit)
+    {
+        // The server went away, perhaps to start again with an empty table.
+        isWelcomed = false;
+        ExpectNewSession();
+        Greet(now);
+        return;
+    }
+    // While the player fires, after a hit and when it stops, the others
+    // need every frame's report, moving or not.
+    const bool wantsFrameReport = Match::Get().WantsFrameReport(now);
+    if (isWelcomed && (now - lastReport >= kReportInterval || wantsFrameReport))
+    {
+        ReportPlayer(now);
+    }
+    if (!isWelcomed && now - lastGreeting >= kGreetingInterval)
+    {
+        Greet(now);
+    }
+}
+
+void ServerConnection::Close()
+{
+    if (!isOnline)
+    {
+        return;
+    }
+    isOnline = false;
+    isWelcomed = false;
+    if (NetworkingComponentClient::positionReporter == &component)
+    {
+        NetworkingComponentClient::positionReporter = nullptr;
+    }
+    Packet goodbye;
+    goodbye.Init(0, MessageType::Disconnect, "disconnect", 0);
+    goodbye.GetBody().playerUUID = NetworkingComponentClient::clientID.load();
+    component.Send(goodbye);
+    component.StopReceiving();
+}
+
+void ServerConnection::Greet(std::uint32_t now)
+{
+    Packet hello;
+    hello.Init(0, MessageType::Hello, PlayerName::ToGreeting(name).c_str(), 0);
+    component.Send(hello);
+    lastGreeting = now;
+}
+
+void ServerConnection::ReportPlayer(std::uint32_t now)
+{
+    lastReport = now;
+    GameObject* player = GameManager::GetInstance()->GetPlayer();
+    if (player != nullptr)
+    {
+        component.SendPlayerPosition(player->GetPosition(kCenterAnchor), player);
+    }
+}

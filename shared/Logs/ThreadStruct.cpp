@@ -1,0 +1,8 @@
+#include "Logs/ThreadStruct.h"
+
+#include "Logs/LogsManager.h"
+
+ThreadStruct::~ThreadStruct()
+{
+    delete logsManager;
+}

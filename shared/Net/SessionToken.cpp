@@ -1,0 +1,136 @@
+#include "Net/SessionToken.h"
+
+#include "Net/Packet.h"
+#include "Net/ReportExtension.h"
+#include "Platform/PlatformRandom.h"
+#include "Record/RecordWriter.h"
+#include "Record/SectionKind.h"
+#include "Record/SectionReader.h"
+#include "Record/SectionWriter.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr std::uint8_t kKind = static_cast<std::uint8_t>(SectionKind::SessionToken);
+constexpr std::size_t kPayloadSize = 9;
+
+struct KeptSection
+{
+    std::uint8_t kind;
+    std::vector<unsigned char> payload;
+};
+} // namespace
+
+std::uint64_t SessionToken::Draw()
+{
+    std::uint64_t value = 0;
+    // Drawn again on the one value that means "no token".
+    for (int attempt = 0; attempt < 4 && value == 0; ++attempt)
+    {
+        if (!Platform::SecureRandomBytes(&value, sizeof(value)))
+        {
+            return 0;
+        }
+    }
+    return value;
+}
+
+bool SessionToken::WriteTo(Packet& packet) const
+{
+    std::size_t capacity = 0;
+    unsigned char* region = ReportExtension::Region(packet, capacity);
+    // What the record holds already is kept, a previous token excepted; a
+    // record that does not hold together is replaced.
+    std::vector<KeptSection> kept;
+    std::vector<RecordReader::Section> sections;
+    if (RecordReader::Read(region, capacity, sections) == RecordReader::Result::Read)
+    {
+        for (const RecordReader::Section& section : sections)
+        {
+            if (section.kind != kKind)
+            {
+                kept.push_back(
+                    {section.kind, std::vector<unsigned char>(section.payload,
+                                                              section.payload + section.length)});
+            }
+        }
+    }
+    RecordWriter record(region, capacity);
+    SectionWriter token;
+    token.PutU64(value);
+    token.PutU8(flags);
+    if (!record.AddSection(kKind, token))
+    {
+        return false;
+    }
+    for (const KeptSection& section : kept)
+    {
+        SectionWriter payload;
+        for (const unsigned char byte : section.payload)
+        {
+            payload.PutU8(byte);
+        }
+        record.AddSection(section.kind, payload);
+    }
+    return true;
+}
+
+RecordReader::Result SessionToken::ReadFrom(const Packet& packet, SessionToken& out)
+{
+    std::size_t capacity = 0;
+    const unsigned char* region = ReportExtension::Region(packet, capacity);
+    return ReadRegion(region, capacity, out);
+}
+
+RecordReader::Result SessionToken::ReadRegion(const unsigned char* region, std::size_t capacity,
+                                              SessionToken& out)
+{
+    std::vector<RecordReader::Section> sections;
+    const RecordReader::Result frame = RecordReader::Read(region, capacity, sections);
+    if (frame != RecordReader::Result::Read)
+    {
+        return frame;
+    }
+    RecordReader::Result result = RecordReader::Result::Absent;
+    for (const RecordReader::Section& section : sections)
+    {
+        if (section.kind != kKind)
+        {
+            continue;
+        }
+        // Two tokens would leave the reader to choose between them.
+        if (result == RecordReader::Result::Read || section.length != kPayloadSize)
+        {
+            return RecordReader::Result::Malformed;
+        }
+        SectionReader reader(section.payload, section.length);
+        SessionToken read;
+        if (!reader.ReadU64(read.value) || !reader.ReadU8(read.flags))
+        {
+            return RecordReader::Result::Malformed;
+        }
+        out = read;
+        result = RecordReader::Result::Read;
+    }
+    return result;
+}
+
+void SessionToken::Erase(Packet& packet)
+{
+    std::size_t capacity = 0;
+    unsigned char* region = ReportExtension::Region(packet, capacity);
+    std::vector<RecordReader::Section> sections;
+    if (RecordReader::Read(region, capacity, sections) != RecordReader::Result::Read)
+    {
+        return;
+    }
+    for (const RecordReader::Section& section : sections)
+    {
+        if (section.kind == kKind)
+        {
+            std::memset(region + (section.payload - region), 0, section.length);
+        }
+    }
+}

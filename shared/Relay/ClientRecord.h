@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Net/Packet.h"
+#include "Platform/PlatformSocket.h"
+
+#include <cstdint>
+#include <string>
+
+// What the server keeps about one client, from its greeting on.
+struct ClientRecord
+{
+    // Where the greeting came from (IP and port): where everything for this
+    // client goes.
+    Platform::SocketAddress address{};
+    std::uint32_t entityID = 0;
+    // What the greeting said (a name, or "hello"): newcomers learn it with
+    // the roster. At most a message field's worth.
+    std::string greetingText = "hello";
+    // Milliseconds of the server's monotonic clock.
+    std::uint32_t lastHeard = 0;
+
+    // The last report relayed for this client, as relayed, and the client's
+    // own message number on it; a newcomer is shown it.
+    bool hasReport = false;
+    std::uint32_t lastReportNumber = 0;
+    Packet lastReport;
+
+    // A report carrying the welcomed entity id: whoever greeted got the
+    // Welcome, so the greeting was not made up with someone else's address.
+    bool answeredWelcome = false;
+    // Such a report from the greeting's IP and port: replies reach the
+    // client there.
+    bool provedAddress = false;
+    // Set by each greeting answered: the next proving report brings the
+    // others' greetings and reports.
+    bool awaitsRoster = true;
+    // Silent past the timeout: out of the others' view, still relayed to.
+    bool hidden = false;
+    // The session token its Welcome carried (0: none could be drawn), and
+    // whether the client has returned it: from then on a datagram naming it
+    // must carry it, from any address. Never sent anywhere else.
+    std::uint64_t token = 0;
+    bool returnsToken = false;
+};

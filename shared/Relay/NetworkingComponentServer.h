@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Net/NetworkingComponent.h"
+#include "Net/Packet.h"
+#include "Net/SessionToken.h"
+#include "Platform/PlatformSocket.h"
+#include "Platform/PlatformThread.h"
+#include "Relay/ClientTable.h"
+#include "Relay/ServerSettings.h"
+
+#include <cstdint>
+#include <memory>
+
+// The server's end: one bound socket, through which everything is received
+// and sent, and a receive thread that keeps the client table.
+class NetworkingComponentServer : public Vorn::NetworkingComponent
+{
+public:
+    NetworkingComponentServer();
+    explicit NetworkingComponentServer(const ServerSettings& settings);
+    // Stops the accept and receive threads before the socket is closed.
+    ~NetworkingComponentServer() override;
+
+    bool Init(NetworkProtocol protocol);
+    // Binds the given IPv4 address (not every interface) and port.
+    bool Setup(const char* ipAddress, int port) override;
+    bool Bind();
+    bool Listen();
+    bool StartAccepting();
+    bool StartReceiving();
+    // Ends the accept and receive threads; the socket stays open until
+    // destruction.
+    void StopThreads();
+
+    bool IsInitialized() const { return isInitialized; }
+    const Platform::SocketAddress& GetAddress() const { return address; }
+
+    // The argument is the listening socket's handle, cast to a pointer.
+    static void AcceptLoop(void* listeningSocket);
+    // The argument is the ThreadStruct.
+    static void ReceiveLoop(void* threadStruct);
+
+    // The receive thread's work, one wake-up at a time, for drivers that run
+    // it on their own thread with the socket calls replaced
+    // (Platform::SetSocketCalls): BeginServing, ServeOnce as often as they
+    // like, EndServing. ServeOnce takes what the socket holds (waiting for it
+    // when nothing does), handles it, looks after the clients and writes the
+    // output when it is due.
+    void BeginServing(ThreadStruct& thread);
+    void ServeOnce(ThreadStruct& thread);
+    void EndServing(ThreadStruct& thread);
+
+    // The handling of one datagram, and the look at closed ports and silences
+    // after every wake-up.
+    void HandleDatagram(ThreadStruct& thread, ReceiveState& state, int length);
+    void LookAfterClients(ThreadStruct& thread);
+
+    const ClientTable& GetClients() const { return clients; }
+
+    // How often the receive thread wakes without traffic to look for silent
+    // clients.
+    static constexpr int kWakeMilliseconds = 200;
+    // The look at every client for silence is made at most this often, not
+    // after every datagram: a flood must not cost a pass over the table each.
+    static constexpr std::uint32_t kExpireEveryMilliseconds = 50;
+    // Console and log lines wait in memory while datagrams keep coming, but
+    // never longer than this; they are written whenever none is waiting.
+    static constexpr std::uint32_t kFlushEveryMilliseconds = 100;
+    // Datagrams taken from the socket, and copies handed to it, per call.
+    static constexpr int kBatchSize = 64;
+
+private:
+    // The session token a datagram carried, taken out of it on receipt.
+    struct CarriedToken
+    {
+        bool carried = false;
+        SessionToken token;
+    };
+
+    void Uninit();
+    // The receive thread's work until the component stops it.
+    void Serve(ThreadStruct& thread);
+    void FlushOutput(ThreadStruct& thread);
+
+    // Everything below runs on the receive thread.
+    void HandleReceiveError(ThreadStruct& thread);
+    void HandleHello(ThreadStruct& thread, const ReceiveState& state);
+    void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state,
+                          const CarriedToken& carried);
+    void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state,
+                              const CarriedToken& carried);
+    void TakeUnreachable(ThreadStruct& thread);
+    void ExpireSilent(ThreadStruct& thread);
+
+    // The others hear that leaver is gone, unless they already did.
+    void TellLeaving(const ClientTable::Leaver& leaver);
+    // Every other known player's greeting and last report, to the client.
+    void SendRoster(std::uint64_t id);
+    // A client's greeting as it was relayed, to one address.
+    void SendGreeting(std::uint64_t id, const ClientRecord& record,
+                      const Platform::SocketAddress& to);
+    // With the client's session token in its record, when one was drawn.
+    void SendWelcome(std::uint32_t entityID, std::uint64_t token,
+                     const Platform::SocketAddress& to);
+    // Stamps a copy of packet with stampID and sends it on the bound socket.
+    void SendAs(const Packet& packet, std::uint64_t stampID, const Platform::SocketAddress& to);
+    // A report to every known client, in ascending id order, in batches. A
+    // quiet server stamps it once for all of them: every copy carries the
+    // same message number and checksum.
+    void RelayToAll(const Packet& packet, std::uint64_t stampID);
+    void RelayStampedOnce(const Packet& packet, std::uint64_t stampID);
+    void RelayStampedEach(const Packet& packet, std::uint64_t stampID);
+
+    ServerSettings settings;
+    ClientTable clients;
+    // Receive thread only: when silences were last looked at.
+    std::uint32_t lastExpiry;
+    Platform::ThreadHandle acceptThread;
+    Platform::SocketAddress address;
+    bool isInitialized;
+    // Receive thread only: set while it batches its console and log lines,
+    // and when they were last written.
+    bool batchingOutput = false;
+    std::uint32_t lastFlush = 0;
+    // Receive thread only: the slots of one batched receive and the datagram
+    // being handled, kept for the thread's life.
+    struct ServeBuffers;
+    std::unique_ptr<ServeBuffers> serveBuffers;
+    // Receive thread only: the copies and send records of one relay, made
+    // once so that relaying allocates nothing.
+    struct RelayBuffers;
+    std::unique_ptr<RelayBuffers> relayBuffers;
+};

@@ -1,8 +1,0 @@
-#include "ThreadStruct.h"
-
-#include "LogsManager.h"
-
-ThreadStruct::~ThreadStruct()
-{
-    delete logsManager;
-}
