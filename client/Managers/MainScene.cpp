@@ -54,6 +54,7 @@ void MainScene::Init(GameManager* manager)
         return;
     }
     player->Init();
+    player->SetRules(&Match::Get());
     player->SetCollisionResponse(CollisionResponse::Block);
     gameManager->SpawnGameObject(player);
 

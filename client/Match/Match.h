@@ -2,6 +2,7 @@
 
 #include "Match/ScoreTable.h"
 #include "Net/ReportExtension.h"
+#include "Objects/PlayerRules.h"
 #include "Util/Vector2.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class Packet;
 // scoreboard is made from. Main thread only, but for the log lines, which
 // the receive thread takes (TakeLogLines) to write into its log file, the
 // one the client has. Times are milliseconds of the frame clock.
-class Match
+class Match : public PlayerRules
 {
 public:
     // Each shot is repeated in the reports this long after it was fired;
@@ -50,7 +51,7 @@ public:
 
     // The local player fired.
     void RecordShot(const Vector2<float>& spawn, const Vector2<float>& direction,
-                    std::uint32_t now);
+                    std::uint32_t now) override;
     // Writes the record into a position report of the local player.
     void FillReport(Packet& packet, std::uint32_t now);
     // Whether the local player should report this frame although it did not
@@ -62,7 +63,7 @@ public:
     bool TakeHit(std::uint64_t shooter, std::uint32_t now);
     bool IsInvulnerable(std::uint32_t now) const;
     // Whether the local player should be drawn flashing.
-    bool IsFlashing(std::uint32_t now) const;
+    bool IsFlashing(std::uint32_t now) const override;
 
     // A report of another player with a record: its shots are spawned once,
     // where they are now, and its hit table is kept.

@@ -7,7 +7,7 @@
 #include "Input/MovementKeys.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
-#include "Match/Match.h"
+#include "Objects/PlayerRules.h"
 #include "Objects/Projectile.h"
 #include "Platform/PlatformClock.h"
 
@@ -30,7 +30,7 @@ constexpr float kProjectileSpeed = 300.0f;
 constexpr float kProjectileLifeTime = 3.0f;
 } // namespace
 
-Player::Player() : isInitialized(false), inputsManager(nullptr)
+Player::Player() : isInitialized(false), inputsManager(nullptr), rules(nullptr)
 {
     Uninit();
 }
@@ -44,6 +44,7 @@ void Player::Uninit()
 {
     isInitialized = false;
     inputsManager = nullptr;
+    rules = nullptr;
 }
 
 bool Player::Init()
@@ -78,7 +79,7 @@ void Player::Update(float deltaTime)
 
 void Player::Draw(sf::RenderWindow* window)
 {
-    const bool isFlashing = Match::Get().IsFlashing(Platform::GetMilliseconds());
+    const bool isFlashing = rules != nullptr && rules->IsFlashing(Platform::GetMilliseconds());
     SetFillColor(isFlashing ? kFlashColor : kColor);
     GameObject::Draw(window);
 }
@@ -122,9 +123,17 @@ void Player::Shoot()
     }
     // Fired from the rim, it starts inside its shooter.
     projectile->SetOwner(this);
-    Match::Get().RecordShot(spawnPosition, direction, Platform::GetMilliseconds());
+    if (rules != nullptr)
+    {
+        rules->RecordShot(spawnPosition, direction, Platform::GetMilliseconds());
+    }
     std::cout << "Projectile initialized" << std::endl;
     GameManager::GetInstance()->SpawnGameObject(projectile);
+}
+
+void Player::SetRules(PlayerRules* matchRules)
+{
+    rules = matchRules;
 }
 
 void Player::SetRandomPosition(float maxX, float maxY)

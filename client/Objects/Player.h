@@ -3,6 +3,7 @@
 #include "Engine/GameObject.h"
 
 class InputsManager;
+class PlayerRules;
 
 // The local player's avatar: a blue circle moved by Z, Q, S and D that fires a
 // projectile towards the mouse pointer on every update while T is down.
@@ -26,10 +27,14 @@ public:
     // Hit: back to the spawn centre, flashing while it cannot be hit again.
     void Respawn();
     void SetRandomPosition(float maxX, float maxY);
+    // The match this player plays in; without one it never flashes and its
+    // shots are its own business. Not owned.
+    void SetRules(PlayerRules* matchRules);
 
 private:
     void Uninit();
 
     bool isInitialized;
     InputsManager* inputsManager;
+    PlayerRules* rules;
 };
