@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  # The layout check (scripts/check-rooms.py).
+  python3
   libsfml-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang-format ccache

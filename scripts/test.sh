@@ -82,6 +82,7 @@ stage_begin setup 5
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 bash scripts/check-platform.sh
+python3 scripts/check-rooms.py
 stage_end
 
 budget_of_preset() {
