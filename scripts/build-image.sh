@@ -37,7 +37,15 @@ install -m 0755 "$program" "$staging/usr/games/zentrofa-server"
 while read -r library; do
   mkdir -p "$staging$(dirname "$library")"
   cp -L "$library" "$staging$library"
+  # Each library travels with its Debian package's copyright file, as a
+  # package would install it.
+  package="$(dpkg -S "$library" 2> /dev/null || dpkg -S "$(realpath "$library")")"
+  package="${package%%:*}"
+  mkdir -p "$staging/usr/share/doc/$package"
+  cp "/usr/share/doc/$package/copyright" "$staging/usr/share/doc/$package/copyright"
 done < <(ldd "$program" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }')
+mkdir -p "$staging/usr/share/doc/zentrofa-server"
+cp packaging/debian/copyright "$staging/usr/share/doc/zentrofa-server/copyright"
 echo "zentrofa:x:${uid}:${uid}:Zentrofa relay:${data}:/nonexistent" > "$staging/etc/passwd"
 echo "zentrofa:x:${uid}:" > "$staging/etc/group"
 

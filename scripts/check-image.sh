@@ -48,6 +48,15 @@ inspect() { "${podman[@]}" image inspect --format "$1" "$image"; }
 [ "$(inspect '{{json .Config.Env}}')" = '["XDG_DATA_HOME=/var/lib/zentrofa-server"]' ]
 [ "$(inspect '{{json .Config.Volumes}}')" = '{"/var/lib/zentrofa-server":{}}' ]
 [ "$(inspect '{{.Config.StopSignal}}')" = "SIGTERM" ]
+# Its own licence, and the copyright file of every Debian library it copied.
+files="$("${buildah[@]}" mount "$("${buildah[@]}" from "$image")")"
+grep -q '^License: Expat$' "$files/usr/share/doc/zentrofa-server/copyright"
+for library in "$files"/lib/x86_64-linux-gnu/*.so* "$files"/usr/lib/x86_64-linux-gnu/*.so*; do
+  [ -e "$library" ] || continue
+  package="$(dpkg -S "${library#"$files"}" 2> /dev/null || dpkg -S "$(realpath "${library#"$files"}")")"
+  test -f "$files/usr/share/doc/${package%%:*}/copyright" ||
+    { echo "the image has ${library#"$files"} without its copyright file" >&2; exit 1; }
+done
 size="$(inspect '{{.Size}}')"
 echo "image $image: $((size / 1024)) KiB, user 65532, --bind 0.0.0.0 --quiet, stopped by SIGTERM"
 

@@ -28,14 +28,19 @@ zip_file=(build/windows/packages/*.zip)
 zip_folder="$(mktemp -d)"
 trap 'rm -rf "$zip_folder"' EXIT
 (cd "$zip_folder" && cmake -E tar xf "$OLDPWD/${zip_file[0]}")
-for file in ArenaClient.exe Server.exe LiberationSans-Regular.ttf LiberationSans-LICENCE.txt README-Windows.txt; do
+texts=(README-Windows.txt LICENSE.txt SFML-LICENCE.txt FreeType-LICENCE.txt MinGW-w64-LICENCE.txt)
+for file in ArenaClient.exe Server.exe LiberationSans-Regular.ttf LiberationSans-LICENCE.txt "${texts[@]}"; do
   test -f "$zip_folder/$file" || { echo "the Windows zip has no $file" >&2; exit 1; }
 done
 # Notepad before Windows 10 shows a text with bare LF line ends as one line.
-if grep -q $'[^\r]$\|^$' "$zip_folder/README-Windows.txt"; then
-  echo "README-Windows.txt in the Windows zip has lines that do not end in CR LF" >&2
-  exit 1
-fi
+for text in "${texts[@]}"; do
+  if grep -q $'[^\r]$\|^$' "$zip_folder/$text"; then
+    echo "$text in the Windows zip has lines that do not end in CR LF" >&2
+    exit 1
+  fi
+done
+grep -q "^Copyright (c) 2026 The Zentrofa developers" "$zip_folder/LICENSE.txt"
+grep -q "^Portions of this software are copyright (c) [0-9-]* The FreeType Project" "$zip_folder/FreeType-LICENCE.txt"
 wine_prefix="${WINEPREFIX:-$HOME/.cache/zentrofa-wine}"
 # Wine's server makes its folder under TMPDIR and leaves it there.
 mkdir "$zip_folder/tmp"
@@ -46,4 +51,4 @@ for program in ArenaClient Server; do
 done
 TMPDIR="$zip_folder/tmp" WINEPREFIX="$wine_prefix" wineserver -w
 rm -rf "$zip_folder"
-echo "checked $(basename "${zip_file[0]}"): both programs, the font and its licence, the players' text; both --help under wine"
+echo "checked $(basename "${zip_file[0]}"): both programs, the font, the licences and notices, the players' text; both --help under wine"
