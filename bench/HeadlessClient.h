@@ -2,6 +2,7 @@
 
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
+#include "Net/ClientPacketHandler.h"
 #include "Net/NetworkingComponentClient.h"
 #include "Net/ReportOrder.h"
 #include "Platform/PlatformKeys.h"
