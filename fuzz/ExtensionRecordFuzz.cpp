@@ -1,9 +1,11 @@
 // The extension record's reader alone, on any bytes after a packet's text:
-// the frame, every known section's decoder and the session token's. Whatever
+// the frame, every known section's decoder, the session token's and the
+// arena's. Whatever
 // it reads lies inside the region, and what it reads survives a write and a
 // read back.
 #include "FuzzCheck.h"
 #include "FuzzEnvironment.h"
+#include "Net/ArenaSize.h"
 #include "Net/Packet.h"
 #include "Net/ReportExtension.h"
 #include "Net/SessionToken.h"
@@ -64,6 +66,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           again.sendTime == report.sendTime &&
                           again.hitSlice.size() == report.hitSlice.size(),
                       "what is read survives a write and a read back");
+        }
+    }
+
+    ArenaSize arena;
+    if (ArenaSize::ReadFrom(packet, arena) == RecordReader::Result::Read)
+    {
+        FuzzCheck(ArenaSize::InBounds(arena.width, arena.height), "an arena read is in bounds");
+        // Rewritten, it reads back, and a token beside it stays as it was.
+        Packet copy = packet;
+        SessionToken before;
+        const RecordReader::Result tokenBefore = SessionToken::ReadFrom(copy, before);
+        ArenaSize other = arena;
+        other.width = ArenaSize::kSmallest + (arena.width % 1000);
+        if (other.WriteTo(copy))
+        {
+            ArenaSize back;
+            SessionToken after;
+            FuzzCheck(ArenaSize::ReadFrom(copy, back) == RecordReader::Result::Read &&
+                          back.width == other.width && back.height == other.height,
+                      "an arena written over another reads back");
+            FuzzCheck(tokenBefore != RecordReader::Result::Read ||
+                          (SessionToken::ReadFrom(copy, after) == RecordReader::Result::Read &&
+                           after.value == before.value),
+                      "an arena written beside a token keeps it");
         }
     }
 

@@ -160,6 +160,9 @@ def record_seeds():
         "short_token": b"\x00" + record((4, b"\x01\x02")),
         "length_past_end": b"\x00" + b"ZEXT\x01" + u16(900) + bytes([4]) + u16(9),
         "other_version": b"\x05" + record(token(3), version=2),
+        "arena_and_token": b"\x07" + record(token(4, 0), (5, struct.pack("<II", 2000, 1500))),
+        "arena_out_of_bounds": b"\x07" + record((5, struct.pack("<II", 199, 1500)), token(6, 0)),
+        "arena_short_and_twice": b"\x07" + record((5, b"\x01\x02"), (5, struct.pack("<II", 300, 300))),
     }
 
 

@@ -60,7 +60,7 @@ buildah "${store[@]}" config \
   --port 15000/udp \
   --stop-signal SIGTERM \
   --entrypoint '["/usr/games/zentrofa-server"]' \
-  --cmd '["--bind", "0.0.0.0", "--quiet"]' \
+  --cmd '["--bind", "0.0.0.0", "--quiet", "--arena", "2000x1500"]' \
   --label "org.opencontainers.image.title=zentrofa-server" \
   --label "org.opencontainers.image.version=${version}" \
   --label "org.opencontainers.image.description=Relay server of the Zentrofa arena game" \

@@ -44,7 +44,7 @@ image="$(bash scripts/build-image.sh "$program" zentrofa-server:check)"
 inspect() { "${podman[@]}" image inspect --format "$1" "$image"; }
 [ "$(inspect '{{.Config.User}}')" = "65532:65532" ]
 [ "$(inspect '{{json .Config.Entrypoint}}')" = '["/usr/games/zentrofa-server"]' ]
-[ "$(inspect '{{json .Config.Cmd}}')" = '["--bind","0.0.0.0","--quiet"]' ]
+[ "$(inspect '{{json .Config.Cmd}}')" = '["--bind","0.0.0.0","--quiet","--arena","2000x1500"]' ]
 [ "$(inspect '{{json .Config.Env}}')" = '["XDG_DATA_HOME=/var/lib/zentrofa-server"]' ]
 [ "$(inspect '{{json .Config.Volumes}}')" = '{"/var/lib/zentrofa-server":{}}' ]
 [ "$(inspect '{{.Config.StopSignal}}')" = "SIGTERM" ]
@@ -58,7 +58,7 @@ for library in "$files"/lib/x86_64-linux-gnu/*.so* "$files"/usr/lib/x86_64-linux
     { echo "the image has ${library#"$files"} without its copyright file" >&2; exit 1; }
 done
 size="$(inspect '{{.Size}}')"
-echo "image $image: $((size / 1024)) KiB, user 65532, --bind 0.0.0.0 --quiet, stopped by SIGTERM"
+echo "image $image: $((size / 1024)) KiB, user 65532, --bind 0.0.0.0 --quiet --arena 2000x1500, stopped by SIGTERM"
 
 # A UDP port of loopback that nothing holds (/proc/net/udp lists ports in hex).
 free_port() {

@@ -46,7 +46,7 @@ if grep -qiE 'sfml|x11|font' <<< "$depends"; then
   exit 1
 fi
 dpkg-deb --info "${server[0]}" conffiles | grep -qx /etc/default/zentrofa-server
-grep -qx 'ZENTROFA_SERVER_OPTIONS="--bind 0.0.0.0 --quiet"' "$unpacked/server/etc/default/zentrofa-server"
+grep -qx 'ZENTROFA_SERVER_OPTIONS="--bind 0.0.0.0 --quiet --arena 2000x1500"' "$unpacked/server/etc/default/zentrofa-server"
 
 # The unit, in the unpacked package beside the system's own units (its
 # dependencies) and with the package's manual page for its Documentation=.

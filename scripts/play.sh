@@ -86,7 +86,8 @@ side_by_side=0
 step=48
 
 if [ "$start_server" -eq 1 ]; then
-  server_options=(--port "$server_port")
+  # Walls around the match: players see where they are and where the others are.
+  server_options=(--port "$server_port" --arena 2000x1500)
   # Named by one of this machine's own addresses: the others reach it there.
   [ -n "$server" ] && [[ ! "${server%%:*}" =~ ^(localhost|127\.) ]] && server_options+=(--bind 0.0.0.0)
   "$bin/server/Server" "${server_options[@]}" > "$out/server.out" 2> "$out/server.err" &

@@ -22,8 +22,8 @@ constexpr unsigned long long kLargestLogLimit = 1ULL << 40;
 constexpr unsigned long long kMostLogsKept = 1000;
 
 const std::vector<std::string> kValueOptions = {
-    "--bind",     "--port",    "--max-clients", "--timeout",   "--forget-after",
-    "--ip-burst", "--ip-rate", "--ip-share",    "--log-limit", "--log-keep"};
+    "--bind",    "--port",     "--max-clients", "--timeout",  "--forget-after", "--ip-burst",
+    "--ip-rate", "--ip-share", "--log-limit",   "--log-keep", "--arena"};
 
 bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
                 unsigned long long& value)
@@ -70,6 +70,23 @@ bool ParseSeconds(const std::string& text, std::uint32_t& milliseconds)
         return false;
     }
     milliseconds = static_cast<std::uint32_t>(std::ceil(seconds * 1000.0));
+    return true;
+}
+
+// WIDTHxHEIGHT, two whole numbers in the arena's bounds.
+bool ParseArena(const std::string& text, ArenaSize& arena)
+{
+    const std::size_t cross = text.find('x');
+    unsigned long long width = 0;
+    unsigned long long height = 0;
+    if (cross == std::string::npos ||
+        !ParseWhole(text.substr(0, cross), ArenaSize::kSmallest, ArenaSize::kLargest, width) ||
+        !ParseWhole(text.substr(cross + 1), ArenaSize::kSmallest, ArenaSize::kLargest, height))
+    {
+        return false;
+    }
+    arena.width = static_cast<std::uint32_t>(width);
+    arena.height = static_cast<std::uint32_t>(height);
     return true;
 }
 
@@ -121,6 +138,10 @@ bool ParseValue(const std::string& name, const std::string& value, ServerSetting
         const bool valid = ParseWhole(value, 1, kMostClients, whole);
         settings.maxClientsPerIP = static_cast<std::size_t>(whole);
         return valid;
+    }
+    if (name == "--arena")
+    {
+        return ParseArena(value, settings.arena);
     }
     if (name == "--log-limit")
     {
@@ -191,6 +212,9 @@ std::string ServerOptions::Usage(const std::string& program)
            "  --log-limit BYTES      size at which a log file is set aside (.1, .2, ...),\n"
            "                         1024 to 1099511627776 (default 67108864, 64 MiB)\n"
            "  --log-keep N           log files set aside that are kept, 0 to 1000 (default 3)\n"
+           "  --arena WIDTHxHEIGHT   an arena walled in from (0, 0) to (WIDTH, HEIGHT), each\n"
+           "                         200 to 100000 world units (2000x1500, say), announced\n"
+           "                         to every player (default none: an open plane)\n"
            "  --help                 print this text and exit\n"
            "Times may have decimals (0.5) and are at most 1000000 seconds. A greeting turned\n"
            "away by the --ip-* limits is told the table is full.\n"

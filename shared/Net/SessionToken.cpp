@@ -3,7 +3,7 @@
 #include "Net/Packet.h"
 #include "Net/ReportExtension.h"
 #include "Platform/PlatformRandom.h"
-#include "Record/RecordWriter.h"
+#include "Record/RecordEdit.h"
 #include "Record/SectionKind.h"
 #include "Record/SectionReader.h"
 #include "Record/SectionWriter.h"
@@ -15,12 +15,6 @@ namespace
 {
 constexpr std::uint8_t kKind = static_cast<std::uint8_t>(SectionKind::SessionToken);
 constexpr std::size_t kPayloadSize = 9;
-
-struct KeptSection
-{
-    std::uint8_t kind;
-    std::vector<unsigned char> payload;
-};
 } // namespace
 
 std::uint64_t SessionToken::Draw()
@@ -41,40 +35,10 @@ bool SessionToken::WriteTo(Packet& packet) const
 {
     std::size_t capacity = 0;
     unsigned char* region = ReportExtension::Region(packet, capacity);
-    // What the record holds already is kept, a previous token excepted; a
-    // record that does not hold together is replaced.
-    std::vector<KeptSection> kept;
-    std::vector<RecordReader::Section> sections;
-    if (RecordReader::Read(region, capacity, sections) == RecordReader::Result::Read)
-    {
-        for (const RecordReader::Section& section : sections)
-        {
-            if (section.kind != kKind)
-            {
-                kept.push_back(
-                    {section.kind, std::vector<unsigned char>(section.payload,
-                                                              section.payload + section.length)});
-            }
-        }
-    }
-    RecordWriter record(region, capacity);
     SectionWriter token;
     token.PutU64(value);
     token.PutU8(flags);
-    if (!record.AddSection(kKind, token))
-    {
-        return false;
-    }
-    for (const KeptSection& section : kept)
-    {
-        SectionWriter payload;
-        for (const unsigned char byte : section.payload)
-        {
-            payload.PutU8(byte);
-        }
-        record.AddSection(section.kind, payload);
-    }
-    return true;
+    return RecordEdit::Put(region, capacity, kKind, token);
 }
 
 RecordReader::Result SessionToken::ReadFrom(const Packet& packet, SessionToken& out)

@@ -14,4 +14,8 @@ enum class SectionKind : std::uint8_t
     Hits = 3,
     // Taken by the session token; read by the code that adds it.
     SessionToken = 4,
+    // The arena's size, in every Welcome of a server that has one.
+    Arena = 5,
+    // A report's own counter and its sender's ping and loss.
+    Link = 6,
 };

@@ -552,6 +552,10 @@ void NetworkingComponentServer::SendWelcome(std::uint32_t entityID, std::uint64_
         section.value = token;
         section.WriteTo(responsePacket);
     }
+    if (settings.arena.IsSet())
+    {
+        settings.arena.WriteTo(responsePacket);
+    }
     SendAs(responsePacket, 0, to);
 }
 

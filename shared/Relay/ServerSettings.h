@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Net/ArenaSize.h"
 #include "Util/LogRotation.h"
 
 #include <cstddef>
@@ -37,6 +38,8 @@ struct ServerSettings
     bool quiet = false;
     // Bounds of the receive thread's log files.
     LogRotation logRotation;
+    // Announced in every Welcome; none by default, an open plane.
+    ArenaSize arena;
 
     std::size_t ClientsPerIP() const
     {

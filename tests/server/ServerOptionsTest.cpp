@@ -329,6 +329,88 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
+struct ArenaCase
+{
+    std::vector<const char*> arguments;
+    ServerOptions::Outcome outcome;
+    std::uint32_t width;
+    std::uint32_t height;
+    const char* message;
+};
+
+void PrintTo(const ArenaCase& arenaCase, std::ostream* stream)
+{
+    for (const char* argument : arenaCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ServerOptionsArenaTest : public ::testing::TestWithParam<ArenaCase>
+{
+};
+} // namespace
+
+TEST_P(ServerOptionsArenaTest, ReadsTheArena)
+{
+    const ArenaCase& arenaCase = GetParam();
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), arenaCase.arguments.begin(), arenaCase.arguments.end());
+    ServerSettings settings;
+    std::string message;
+    EXPECT_EQ(ServerOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              arenaCase.outcome);
+    EXPECT_EQ(message, arenaCase.message);
+    if (arenaCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.arena.width, arenaCase.width);
+        EXPECT_EQ(settings.arena.height, arenaCase.height);
+        EXPECT_EQ(settings.arena.IsSet(), arenaCase.width != 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerOptionsArenaTest,
+    ::testing::Values(
+        ArenaCase{{}, kRun, 0, 0, ""}, ArenaCase{{"--arena", "2000x1500"}, kRun, 2000, 1500, ""},
+        ArenaCase{{"--arena=200x100000"}, kRun, 200, 100000, ""},
+        ArenaCase{{"--arena", "199x1500"},
+                  kError,
+                  0,
+                  0,
+                  "Server: bad value '199x1500' for --arena (see --help)"},
+        ArenaCase{{"--arena", "2000x100001"},
+                  kError,
+                  0,
+                  0,
+                  "Server: bad value '2000x100001' for --arena (see --help)"},
+        ArenaCase{{"--arena", "2000X1500"},
+                  kError,
+                  0,
+                  0,
+                  "Server: bad value '2000X1500' for --arena (see --help)"},
+        ArenaCase{{"--arena", "2000x1500x3"},
+                  kError,
+                  0,
+                  0,
+                  "Server: bad value '2000x1500x3' for --arena (see --help)"},
+        ArenaCase{
+            {"--arena", "2000"}, kError, 0, 0, "Server: bad value '2000' for --arena (see --help)"},
+        ArenaCase{{"--arena", "-300x400"},
+                  kError,
+                  0,
+                  0,
+                  "Server: bad value '-300x400' for --arena (see --help)"},
+        ArenaCase{{"--arena", "300.5x400"},
+                  kError,
+                  0,
+                  0,
+                  "Server: bad value '300.5x400' for --arena (see --help)"},
+        ArenaCase{{"--arena"}, kError, 0, 0, "Server: option --arena needs a value (see --help)"}));
+
+namespace
+{
 struct ProgramCase
 {
     std::vector<std::string> arguments;
@@ -374,7 +456,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{
             {"--timeout", "soon"}, 2, "Server: bad value 'soon' for --timeout (see --help)"},
         ProgramCase{
-            {"--forget-after"}, 2, "Server: option --forget-after needs a value (see --help)"}));
+            {"--forget-after"}, 2, "Server: option --forget-after needs a value (see --help)"},
+        ProgramCase{
+            {"--arena", "100x100"}, 2, "Server: bad value '100x100' for --arena (see --help)"}));
 
 TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
 {
@@ -389,7 +473,7 @@ TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
     EXPECT_EQ(ReadWholeFile(err), "");
     for (const char* option :
          {"--bind", "--port", "--max-clients", "--timeout", "--forget-after", "--ip-burst",
-          "--ip-rate", "--ip-share", "--quiet", "--log-limit", "--log-keep", "--help"})
+          "--ip-rate", "--ip-share", "--quiet", "--log-limit", "--log-keep", "--arena", "--help"})
     {
         EXPECT_NE(ServerOptions::Usage().find(option), std::string::npos) << option;
     }

@@ -1,5 +1,7 @@
 // Joining the real Server: the bound port, repeated greetings, the roster,
 // the order of reports and the bounded table.
+#include "Net/ArenaSize.h"
+#include "Net/SessionToken.h"
 #include "RunningServer.h"
 #include "TextSearch.h"
 
@@ -41,6 +43,12 @@ protected:
 
     std::vector<std::string> arguments;
     RunningServer server;
+};
+
+class ServerArenaTest : public ServerSessionTest
+{
+protected:
+    ServerArenaTest() { arguments = {"--arena", "2000x1500"}; }
 };
 
 class ServerTableTest : public ServerSessionTest
@@ -105,6 +113,8 @@ TEST_F(ServerSessionTest, ARepeatedHelloFromTheSameAddressGetsTheSameWelcomeOnly
         EXPECT_EQ(welcome.GetHeader().clientID, 0u);
         EXPECT_EQ(welcome.GetBody().playerUUID, 0u);
         EXPECT_TRUE(HasValidChecksum(welcome));
+        ArenaSize arena;
+        EXPECT_EQ(ArenaSize::ReadFrom(welcome, arena), RecordReader::Result::Absent);
     }
     ASSERT_TRUE(server.WaitForLine(kAlready, 2));
     EXPECT_EQ(CountOf(server.Log(), kAlready + " \n"), 2);
@@ -115,6 +125,37 @@ TEST_F(ServerSessionTest, ARepeatedHelloFromTheSameAddressGetsTheSameWelcomeOnly
     Packet packet;
     ASSERT_TRUE(other.ReceivePacket(packet, RunningServer::kTimeout));
     EXPECT_TRUE(IsReportAt(packet, 9, 1.0f));
+}
+
+// The first Welcome and a repeated one both carry the arena beside the
+// token, after the text an older client reads.
+TEST_F(ServerArenaTest, EveryWelcomeAnnouncesTheArena)
+{
+    UdpTestSocket client;
+    for (std::uint32_t number = 1; number <= 2; ++number)
+    {
+        ASSERT_TRUE(client.SendPacket(MakeSentPacket(9, MessageType::Hello, "hello", number),
+                                      server.Address()));
+        Packet welcome;
+        ASSERT_TRUE(ReceiveMatching(client, welcome, &IsWelcome));
+        EXPECT_EQ(welcome.GetBody().MessageText(), "welcome");
+        ArenaSize arena;
+        ASSERT_EQ(ArenaSize::ReadFrom(welcome, arena), RecordReader::Result::Read) << number;
+        EXPECT_EQ(arena.width, 2000u);
+        EXPECT_EQ(arena.height, 1500u);
+        SessionToken token;
+        EXPECT_EQ(SessionToken::ReadFrom(welcome, token), RecordReader::Result::Read);
+        EXPECT_NE(token.value, 0u);
+    }
+    // Relays of reports are the clients' own records, untouched.
+    const std::uint32_t entity = server.Greet(client, 9, 3);
+    ASSERT_NE(entity, 0u);
+    ASSERT_TRUE(server.Report(client, 9, 4, entity, 5.0f));
+    Packet relayed;
+    ASSERT_TRUE(ReceiveMatching(client, relayed,
+                                [](const Packet& packet) { return IsReportAt(packet, 9, 5.0f); }));
+    ArenaSize arena;
+    EXPECT_EQ(ArenaSize::ReadFrom(relayed, arena), RecordReader::Result::Absent);
 }
 
 TEST_F(ServerSessionTest, AHelloFromAnotherAddressGetsNothing)

@@ -1,5 +1,7 @@
+#include "Net/ArenaSize.h"
 #include "Net/Packet.h"
 #include "Net/ReportExtension.h"
+#include "Net/SessionToken.h"
 #include "Record/RecordFormat.h"
 #include "Record/RecordReader.h"
 #include "Record/RecordWriter.h"
@@ -474,4 +476,165 @@ TEST(ReportRecord, HostileBytesNeverYieldValuesOutsideTheBounds)
     }
     // Some flips land where they break nothing: the good path ran too.
     EXPECT_GT(readCount, 0);
+}
+
+namespace
+{
+constexpr std::uint8_t kArena = static_cast<std::uint8_t>(SectionKind::Arena);
+constexpr std::uint8_t kToken = static_cast<std::uint8_t>(SectionKind::SessionToken);
+
+Packet WelcomeWithSections(const std::vector<RawSection>& sections)
+{
+    Packet packet;
+    packet.Init(1, MessageType::Welcome, "welcome", 5);
+    std::size_t capacity = 0;
+    unsigned char* region = ReportExtension::Region(packet, capacity);
+    RecordWriter record(region, capacity);
+    for (const RawSection& section : sections)
+    {
+        SectionWriter payload;
+        section.fill(payload);
+        EXPECT_TRUE(record.AddSection(section.kind, payload));
+    }
+    return packet;
+}
+
+RawSection ArenaOf(std::uint32_t width, std::uint32_t height)
+{
+    return {kArena, [width, height](SectionWriter& writer)
+            {
+                writer.PutU32(width);
+                writer.PutU32(height);
+            }};
+}
+
+const RawSection kGoodToken = {kToken, [](SectionWriter& writer)
+                               {
+                                   writer.PutU64(0xA1B2C3D4E5F60718ULL);
+                                   writer.PutU8(0);
+                               }};
+
+struct ArenaCase
+{
+    const char* name;
+    std::vector<RawSection> sections;
+    RecordReader::Result arena;
+    std::uint32_t width;
+    // Whatever becomes of the arena, the token beside it.
+    RecordReader::Result token;
+};
+
+class ArenaRecord : public ::testing::TestWithParam<ArenaCase>
+{
+};
+} // namespace
+
+// A Welcome's arena is read on its own: sizes out of bounds leave no arena
+// and the token beside it still counts; a section that is not two sizes, or
+// comes twice, is malformed.
+TEST_P(ArenaRecord, IsReadBesideTheToken)
+{
+    const ArenaCase& arenaCase = GetParam();
+    const Packet packet = WelcomeWithSections(arenaCase.sections);
+    ArenaSize arena;
+    arena.width = 7;
+    EXPECT_EQ(ArenaSize::ReadFrom(packet, arena), arenaCase.arena);
+    EXPECT_EQ(arena.width, arenaCase.arena == RecordReader::Result::Read ? arenaCase.width : 7u);
+    SessionToken token;
+    EXPECT_EQ(SessionToken::ReadFrom(packet, token), arenaCase.token);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, ArenaRecord,
+    ::testing::Values(ArenaCase{"Alone",
+                                {ArenaOf(2000, 1500)},
+                                RecordReader::Result::Read,
+                                2000,
+                                RecordReader::Result::Absent},
+                      ArenaCase{"AfterTheToken",
+                                {kGoodToken, ArenaOf(200, 100000)},
+                                RecordReader::Result::Read,
+                                200,
+                                RecordReader::Result::Read},
+                      ArenaCase{"NoneBesideTheToken",
+                                {kGoodToken},
+                                RecordReader::Result::Absent,
+                                0,
+                                RecordReader::Result::Read},
+                      ArenaCase{"TooNarrow",
+                                {ArenaOf(199, 1500), kGoodToken},
+                                RecordReader::Result::Absent,
+                                0,
+                                RecordReader::Result::Read},
+                      ArenaCase{"TooHigh",
+                                {kGoodToken, ArenaOf(2000, 100001)},
+                                RecordReader::Result::Absent,
+                                0,
+                                RecordReader::Result::Read},
+                      ArenaCase{"Zero",
+                                {ArenaOf(0, 0), kGoodToken},
+                                RecordReader::Result::Absent,
+                                0,
+                                RecordReader::Result::Read},
+                      ArenaCase{"Twice",
+                                {ArenaOf(2000, 1500), ArenaOf(3000, 1500)},
+                                RecordReader::Result::Malformed,
+                                0,
+                                RecordReader::Result::Absent},
+                      ArenaCase{"Short",
+                                {kGoodToken,
+                                 {kArena, [](SectionWriter& writer) { writer.PutU32(2000); }}},
+                                RecordReader::Result::Malformed,
+                                0,
+                                RecordReader::Result::Read},
+                      ArenaCase{"Long",
+                                {{kArena,
+                                  [](SectionWriter& writer)
+                                  {
+                                      writer.PutU32(2000);
+                                      writer.PutU32(1500);
+                                      writer.PutU8(0);
+                                  }}},
+                                RecordReader::Result::Malformed,
+                                0,
+                                RecordReader::Result::Absent}),
+    [](const ::testing::TestParamInfo<ArenaCase>& info) { return info.param.name; });
+
+// The server writes the token and the arena one after the other, each
+// keeping what the other wrote, in either order.
+TEST(ArenaRecordWriting, KeepsTheTokenInEitherOrder)
+{
+    for (const bool tokenFirst : {true, false})
+    {
+        Packet packet;
+        packet.Init(1, MessageType::Welcome, "welcome", 5);
+        SessionToken token;
+        token.value = 0x0102030405060708ULL;
+        ArenaSize arena;
+        arena.width = 2000;
+        arena.height = 1500;
+        if (tokenFirst)
+        {
+            ASSERT_TRUE(token.WriteTo(packet));
+        }
+        ASSERT_TRUE(arena.WriteTo(packet));
+        if (!tokenFirst)
+        {
+            ASSERT_TRUE(token.WriteTo(packet));
+        }
+        EXPECT_EQ(packet.GetBody().MessageText(), "welcome");
+        ArenaSize readArena;
+        SessionToken readToken;
+        ASSERT_EQ(ArenaSize::ReadFrom(packet, readArena), RecordReader::Result::Read);
+        ASSERT_EQ(SessionToken::ReadFrom(packet, readToken), RecordReader::Result::Read);
+        EXPECT_EQ(readArena.width, 2000u);
+        EXPECT_EQ(readArena.height, 1500u);
+        EXPECT_EQ(readToken.value, token.value);
+        // Written again, the section is replaced, not repeated.
+        arena.width = 3000;
+        ASSERT_TRUE(arena.WriteTo(packet));
+        ASSERT_EQ(ArenaSize::ReadFrom(packet, readArena), RecordReader::Result::Read);
+        EXPECT_EQ(readArena.width, 3000u);
+        ASSERT_EQ(SessionToken::ReadFrom(packet, readToken), RecordReader::Result::Read);
+    }
 }
