@@ -31,7 +31,8 @@ if(WIN32)
     file(WRITE "${CMAKE_BINARY_DIR}/windows-texts/${name}" "${_text}")
     install(FILES "${CMAKE_BINARY_DIR}/windows-texts/${name}" DESTINATION .)
   endfunction()
-  file(STRINGS "${ZENTROFA_WINDOWS_DEPS}/share/licences/FreeType.txt" _freetype_years
+  # The credit line names the years of the FreeType built in.
+  file(STRINGS "${ZENTROFA_WINDOWS_DEPS}/include/freetype2/freetype/freetype.h" _freetype_years
     REGEX "Copyright \\(C\\) 1996-[0-9]+" LIMIT_COUNT 1)
   string(REGEX MATCH "1996-[0-9]+" _freetype_years "${_freetype_years}")
   zentrofa_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.txt)
