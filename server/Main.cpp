@@ -1,4 +1,5 @@
 #include "AgonesSdk.h"
+#include "MetricsEndpoint.h"
 #include "Net/NetworkProtocol.h"
 #include "Platform/PlatformArguments.h"
 #include "Platform/PlatformConsole.h"
@@ -40,6 +41,12 @@ int ServerMain(int count, const char* const* arguments)
         std::cerr << message << std::endl;
         return 2;
     }
+    if (settings.metrics && !MetricsEndpoint::IsBuiltIn())
+    {
+        Platform::UseParentConsole();
+        std::cerr << program << ": metrics are not built into this program" << std::endl;
+        return 2;
+    }
     Platform::OpenConsole();
 
     // Before the receive thread starts, so that it inherits the catching.
@@ -51,6 +58,19 @@ int ServerMain(int count, const char* const* arguments)
     }
     {
         NetworkingComponentServer server(settings);
+        // After the stop requests are caught, so that its threads leave them
+        // to the main one; before the game port is bound, so that a taken
+        // metrics port stops the program before anything plays. Declared
+        // after the server: its threads end before the counters go.
+        MetricsEndpoint metrics;
+        std::string metricsProblem;
+        if (settings.metrics && !metrics.Start(server.GetMetrics(), settings.metricsAddress,
+                                               settings.MetricsPort(), metricsProblem))
+        {
+            Platform::UseParentConsole();
+            std::cerr << program << ": " << metricsProblem << std::endl;
+            return 1;
+        }
         // A server that cannot serve (the port is taken, for example) must not
         // look alive: its component has said why, and it ends with a failure.
         if (!server.Init(NetworkProtocol::UDP) ||

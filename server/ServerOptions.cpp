@@ -23,7 +23,7 @@ constexpr unsigned long long kMostLogsKept = 1000;
 
 const std::vector<std::string> kValueOptions = {
     "--bind",    "--port",     "--max-clients", "--timeout",  "--forget-after", "--ip-burst",
-    "--ip-rate", "--ip-share", "--log-limit",   "--log-keep", "--arena"};
+    "--ip-rate", "--ip-share", "--log-limit",   "--log-keep", "--arena",        "--metrics"};
 
 bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
                 unsigned long long& value)
@@ -90,8 +90,41 @@ bool ParseArena(const std::string& text, ArenaSize& arena)
     return true;
 }
 
+// [HOST:]PORT, or HOST:+N for the game port plus N; HOST an IPv4 address.
+bool ParseMetrics(const std::string& value, ServerSettings& settings)
+{
+    const std::size_t colon = value.rfind(':');
+    std::string host = "127.0.0.1";
+    std::string port = value;
+    if (colon != std::string::npos)
+    {
+        host = value.substr(0, colon);
+        port = value.substr(colon + 1);
+        std::uint32_t address = 0;
+        if (Platform::AddressTextToIPv4(host.c_str(), &address) != 1)
+        {
+            return false;
+        }
+    }
+    const bool fromGamePort = !port.empty() && port[0] == '+';
+    unsigned long long whole = 0;
+    if (!ParseWhole(fromGamePort ? port.substr(1) : port, fromGamePort ? 0 : 1, 65535, whole))
+    {
+        return false;
+    }
+    settings.metrics = true;
+    settings.metricsAddress = host;
+    settings.metricsPort = static_cast<int>(whole);
+    settings.metricsPortFromGamePort = fromGamePort;
+    return true;
+}
+
 bool ParseValue(const std::string& name, const std::string& value, ServerSettings& settings)
 {
+    if (name == "--metrics")
+    {
+        return ParseMetrics(value, settings);
+    }
     unsigned long long whole = 0;
     if (name == "--bind")
     {
@@ -174,8 +207,16 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
         return true;
     };
     std::string problem;
-    const Outcome outcome =
+    Outcome outcome =
         CommandLine::Read(count, arguments, {"--quiet"}, kValueOptions, take, problem);
+    // Known only once every option is read: --port may come after it.
+    if (outcome == Outcome::Run && settings.metrics && settings.MetricsPort() > 65535)
+    {
+        problem = "--metrics port " + std::to_string(settings.MetricsPort()) +
+                  " (the game port plus " + std::to_string(settings.metricsPort) +
+                  ") is beyond 65535";
+        outcome = Outcome::Error;
+    }
     if (outcome == Outcome::Error)
     {
         message =
@@ -215,6 +256,10 @@ std::string ServerOptions::Usage(const std::string& program)
            "  --arena WIDTHxHEIGHT   an arena walled in from (0, 0) to (WIDTH, HEIGHT), each\n"
            "                         200 to 100000 world units (2000x1500, say), announced\n"
            "                         to every player (default none: an open plane)\n"
+           "  --metrics [HOST:]PORT  serve Prometheus metrics at http://HOST:PORT/metrics\n"
+           "                         (HOST default 127.0.0.1; 0.0.0.0 for every interface);\n"
+           "                         HOST:+N serves them on the game port plus N (default:\n"
+           "                         no metrics; not built into the Windows program)\n"
            "  --help                 print this text and exit\n"
            "Times may have decimals (0.5) and are at most 1000000 seconds. A greeting turned\n"
            "away by the --ip-* limits is told the table is full.\n"

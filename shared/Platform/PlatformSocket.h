@@ -66,6 +66,10 @@ bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 // own limit) or count it otherwise. Returns the size it then reports, -1 on
 // error; without bytes (0) only reports it.
 int SocketReceiveBufferSize(SocketHandle socket, int bytes = 0);
+// Datagrams the system dropped at the socket since it was opened (its
+// receive queue full, or memory short), read without disturbing its traffic
+// from any thread; false where the system does not tell (Windows).
+bool SocketDropCount(SocketHandle socket, std::uint64_t* drops);
 // Whether a receive's error code only means that its timeout ran out.
 bool SocketErrorIsTimeout(int code);
 

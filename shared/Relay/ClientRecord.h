@@ -41,4 +41,10 @@ struct ClientRecord
     // must carry it, from any address. Never sent anywhere else.
     std::uint64_t token = 0;
     bool returnsToken = false;
+    // The system said its port is closed: nothing is sent there until a
+    // datagram shows where the client is, and it is removed if none does
+    // within the grace (a client that returns its token only: it alone can
+    // be told apart from whoever else takes its old address).
+    bool unreachable = false;
+    std::uint32_t unreachableSince = 0;
 };

@@ -190,17 +190,59 @@ bool ClientTable::Move(std::uint64_t id, const Platform::SocketAddress& to, std:
         newIds.Added(to.address, now);
     }
     record.address = to;
+    record.unreachable = false;
     return true;
 }
 
-std::vector<ClientTable::Leaver> ClientTable::RemoveAt(const Platform::SocketAddress& address)
+std::vector<ClientTable::Leaver> ClientTable::ClosePort(const Platform::SocketAddress& address,
+                                                        std::uint32_t now)
 {
     std::vector<Leaver> leavers;
     for (auto entry = records.begin(); entry != records.end();)
     {
-        if (SameEndpoint(entry->second.address, address))
+        ClientRecord& record = entry->second;
+        if (!SameEndpoint(record.address, address))
         {
-            leavers.push_back(LeaverOf(entry->first, entry->second));
+            ++entry;
+            continue;
+        }
+        if (record.returnsToken)
+        {
+            // Marked once: more reports of the same port do not lengthen
+            // the grace.
+            if (!record.unreachable)
+            {
+                record.unreachable = true;
+                record.unreachableSince = now;
+            }
+            ++entry;
+            continue;
+        }
+        leavers.push_back(LeaverOf(entry->first, record));
+        entry = Erase(entry);
+    }
+    return leavers;
+}
+
+void ClientTable::Reached(std::uint64_t id)
+{
+    const auto found = records.find(id);
+    if (found != records.end())
+    {
+        found->second.unreachable = false;
+    }
+}
+
+std::vector<ClientTable::Leaver> ClientTable::RemoveUnreachable(std::uint32_t now)
+{
+    std::vector<Leaver> leavers;
+    for (auto entry = records.begin(); entry != records.end();)
+    {
+        const ClientRecord& record = entry->second;
+        // Unsigned difference: right across the clock's wrap-around.
+        if (record.unreachable && now - record.unreachableSince > kUnreachableGraceMilliseconds)
+        {
+            leavers.push_back(LeaverOf(entry->first, record));
             entry = Erase(entry);
         }
         else

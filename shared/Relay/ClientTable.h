@@ -110,12 +110,25 @@ public:
     // the first right one marks the client as one that returns it. An id
     // not in the table is ByAddress: the address checks turn it away.
     Vouch CheckToken(std::uint64_t id, bool carried, std::uint64_t token);
-    // Everything for the client goes to its new address from now on. False,
+    // Everything for the client goes to its new address from now on, and a
+    // mark of unreachable goes. False,
     // and nothing moves, when the new IP has used its share of the table or
     // its new ids: a move must not open a way round the limits.
     bool Move(std::uint64_t id, const Platform::SocketAddress& to, std::uint32_t now);
-    // Removes every client greeted from the address, in ascending id order.
-    std::vector<Leaver> RemoveAt(const Platform::SocketAddress& address);
+    // The system said the port at address is closed. A client there that
+    // returns its token may have moved on (a NAT's new mapping) and says so
+    // with its next datagram: it is marked unreachable. Every other client
+    // there is removed; those, in ascending id order, are returned.
+    std::vector<Leaver> ClosePort(const Platform::SocketAddress& address, std::uint32_t now);
+    // The client showed it is at its address again: the mark goes.
+    void Reached(std::uint64_t id);
+    // Removes the clients marked unreachable for longer than the grace, in
+    // ascending id order.
+    std::vector<Leaver> RemoveUnreachable(std::uint32_t now);
+
+    // Longer than the client's report interval (2 s): a client that moved
+    // has spoken from its new address by then.
+    static constexpr std::uint32_t kUnreachableGraceMilliseconds = 3000;
     // Applies the silence rules; what changed, in ascending id order.
     std::vector<Expired> Expire(std::uint32_t now);
 

@@ -6,9 +6,11 @@
 #include "Platform/PlatformSocketBatch.h"
 #include "Util/MiscUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -33,7 +35,35 @@ struct NetworkingComponentServer::RelayBuffers
 {
     Packet copies[kBatchSize];
     Platform::OutgoingDatagram datagrams[kBatchSize];
+    // The addresses of one relay, in the table's order; it grows with the
+    // table and is reused, so that relaying allocates nothing once warm.
+    std::vector<Platform::SocketAddress> targets;
 };
+
+namespace
+{
+ServerMetrics::Datagram KindOf(MessageType type)
+{
+    switch (type)
+    {
+    case MessageType::Hello:
+        return ServerMetrics::Datagram::Hello;
+    case MessageType::Welcome:
+        return ServerMetrics::Datagram::Welcome;
+    case MessageType::Disconnect:
+        return ServerMetrics::Datagram::Disconnect;
+    case MessageType::PlayerPosition:
+        return ServerMetrics::Datagram::Position;
+    default:
+        return ServerMetrics::Datagram::Other;
+    }
+}
+
+bool AtEndpoint(const Platform::SocketAddress& a, const Platform::SocketAddress& b)
+{
+    return a.address == b.address && a.port == b.port;
+}
+} // namespace
 
 // The system fills the slots, then each datagram is handled in turn through
 // the one ReceiveState.
@@ -62,10 +92,12 @@ NetworkingComponentServer::NetworkingComponentServer(const ServerSettings& setti
       relayBuffers(std::make_unique<RelayBuffers>())
 {
     Uninit();
+    metrics.SetPlayersMax(settings.maxClients);
 }
 
 NetworkingComponentServer::~NetworkingComponentServer()
 {
+    metrics.WatchSocket(Platform::kNoSocket);
     StopThreads();
     Uninit();
 }
@@ -109,6 +141,7 @@ bool NetworkingComponentServer::Setup(const char* ipAddress, int port)
     {
         return false;
     }
+    metrics.WatchSocket(sock);
     if (protocol != NetworkProtocol::TCP)
     {
         // The receive thread wakes now and then to notice silences, and
@@ -244,6 +277,10 @@ void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
     {
         return;
     }
+    if (count > 0)
+    {
+        receivedAt = std::chrono::steady_clock::now();
+    }
     if (count < 0)
     {
         HandleReceiveError(thread);
@@ -257,6 +294,7 @@ void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
         HandleDatagram(thread, state, datagram.length);
     }
     LookAfterClients(thread);
+    metrics.SetPlayers(clients.GetRecords().size());
     const std::uint32_t now = Platform::GetMilliseconds();
     if (now - lastFlush >= kFlushEveryMilliseconds)
     {
@@ -302,8 +340,12 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
 {
     if (!AcceptDatagram(thread, state, length, kCorrupted, !settings.quiet))
     {
+        metrics.CountReceived(ServerMetrics::Datagram::Other, static_cast<std::size_t>(length));
+        metrics.CountRefused(ServerMetrics::Refusal::Checksum);
         return;
     }
+    metrics.CountReceived(KindOf(state.receivedPacket.GetHeader().messageType),
+                          static_cast<std::size_t>(length));
     // Read, then wiped from the packet before anything keeps, stamps or
     // relays it. A token section that does not hold together counts as a
     // wrong token.
@@ -338,7 +380,9 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
 void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveState& state)
 {
     const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
-    switch (clients.Greet(senderID, state.from, Platform::GetMilliseconds()))
+    const ClientTable::Greeting greeting =
+        clients.Greet(senderID, state.from, Platform::GetMilliseconds());
+    switch (greeting)
     {
     case ClientTable::Greeting::Repeated:
     {
@@ -357,6 +401,9 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     case ClientTable::Greeting::Full:
     case ClientTable::Greeting::Limited:
         WriteEvent(thread, "NetworkingComponentServer(): Client table is full.", false);
+        metrics.CountRefused(greeting == ClientTable::Greeting::Full
+                                 ? ServerMetrics::Refusal::TableFull
+                                 : ServerMetrics::Refusal::IPLimit);
         return;
     case ClientTable::Greeting::New:
         break;
@@ -375,7 +422,10 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     for (const auto& [id, record] : clients.GetRecords())
     {
         (void)id;
-        SendAs(newClientPacket, senderID, record.address);
+        if (!record.unreachable)
+        {
+            SendAs(newClientPacket, senderID, record.address);
+        }
     }
     SendWelcome(entityID, token, state.from);
 }
@@ -388,7 +438,7 @@ void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const Rec
         clients.CheckToken(senderID, carried.carried, carried.token.value);
     if (vouch == ClientTable::Vouch::Refused)
     {
-        WriteEvent(thread, kRejected, false);
+        Refuse(thread, ServerMetrics::Refusal::Spoofed);
         return;
     }
     ClientTable::Leaver leaver;
@@ -398,7 +448,7 @@ void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const Rec
         WriteEvent(thread, "NetworkingComponentServer(): Client is not connected.", false);
         return;
     case ClientTable::Parting::Rejected:
-        WriteEvent(thread, kRejected, false);
+        Refuse(thread, ServerMetrics::Refusal::Spoofed);
         return;
     case ClientTable::Parting::Left:
         WriteEvent(thread, "NetworkingComponentServer(): Client disconnected.", false);
@@ -422,12 +472,13 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
             : clients.TakeReport(state.receivedPacket, state.from, now, byToken);
     if (outcome.result == ClientTable::Report::Rejected)
     {
-        WriteEvent(thread, kRejected, false);
+        Refuse(thread, ServerMetrics::Refusal::Spoofed);
         return;
     }
     // Reordered or repeated on the way: the player is already further on.
     if (outcome.result == ClientTable::Report::Stale)
     {
+        metrics.CountRefused(ServerMetrics::Refusal::Stale);
         return;
     }
     const ClientRecord& sender = *clients.Find(senderID);
@@ -435,24 +486,34 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
     // temporary ones come and go. An older report cannot move it back, as
     // it was found stale above.
     const Platform::SocketAddress& at = sender.address;
-    if (byToken && carried.token.FromLongLivedSocket() &&
-        (at.address != state.from.address || at.port != state.from.port) &&
+    if (byToken && carried.token.FromLongLivedSocket() && !AtEndpoint(at, state.from) &&
         clients.Move(senderID, state.from, now))
     {
         WriteEvent(thread, "NetworkingComponentServer(): Client moved.", false);
+        metrics.CountClientChange(ServerMetrics::ClientChange::Moved);
+    }
+    // Heard from where it is kept: a port said closed there is open again.
+    // A report from one of its passing sockets says nothing of that port.
+    if (sender.unreachable && AtEndpoint(sender.address, state.from))
+    {
+        clients.Reached(senderID);
     }
     if (outcome.returns)
     {
         // Back in view: the others take it up again as they did at first.
         for (const auto& [id, record] : clients.GetRecords())
         {
-            if (id != senderID)
+            if (id != senderID && !record.unreachable)
             {
                 SendGreeting(senderID, sender, record.address);
             }
         }
     }
     RelayToAll(sender.lastReport, senderID);
+    metrics.ObserveRelay(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - receivedAt)
+                                       .count()));
     if (outcome.proves)
     {
         SendRoster(senderID);
@@ -469,12 +530,26 @@ void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)
     Platform::SocketAddress peer{};
     while (Platform::SocketTakeUnreachable(sock, &peer))
     {
-        for (const ClientTable::Leaver& leaver : clients.RemoveAt(peer))
+        for (const ClientTable::Leaver& leaver :
+             clients.ClosePort(peer, Platform::GetMilliseconds()))
         {
-            WriteEvent(thread, "NetworkingComponentServer(): Client unreachable.", false);
-            TellLeaving(leaver);
+            LeaveUnreachable(thread, leaver);
         }
     }
+}
+
+void NetworkingComponentServer::LeaveUnreachable(ThreadStruct& thread,
+                                                 const ClientTable::Leaver& leaver)
+{
+    WriteEvent(thread, "NetworkingComponentServer(): Client unreachable.", false);
+    metrics.CountClientChange(ServerMetrics::ClientChange::Unreachable);
+    TellLeaving(leaver);
+}
+
+void NetworkingComponentServer::Refuse(ThreadStruct& thread, ServerMetrics::Refusal reason)
+{
+    WriteEvent(thread, kRejected, false);
+    metrics.CountRefused(reason);
 }
 
 void NetworkingComponentServer::ExpireSilent(ThreadStruct& thread)
@@ -485,6 +560,10 @@ void NetworkingComponentServer::ExpireSilent(ThreadStruct& thread)
         return;
     }
     lastExpiry = now;
+    for (const ClientTable::Leaver& leaver : clients.RemoveUnreachable(now))
+    {
+        LeaveUnreachable(thread, leaver);
+    }
     for (const ClientTable::Expired& change : clients.Expire(now))
     {
         if (change.kind == ClientTable::Expiry::Forgotten)
@@ -493,6 +572,7 @@ void NetworkingComponentServer::ExpireSilent(ThreadStruct& thread)
             continue;
         }
         WriteEvent(thread, "NetworkingComponentServer(): Client timed out.", false);
+        metrics.CountClientChange(ServerMetrics::ClientChange::TimedOut);
         TellLeaving(change.leaver);
     }
 }
@@ -508,7 +588,7 @@ void NetworkingComponentServer::TellLeaving(const ClientTable::Leaver& leaver)
     notice.GetBody().playerUUID = leaver.id;
     for (const auto& [id, record] : clients.GetRecords())
     {
-        if (id != leaver.id)
+        if (id != leaver.id && !record.unreachable)
         {
             SendAs(notice, 0, record.address);
         }
@@ -566,22 +646,37 @@ void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stamp
     Packet copy;
     copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
     StampPacket(copy, stampID);
-    SendStampedPacket(sock, copy, to, !settings.quiet, !batchingOutput);
+    if (SendStampedPacket(sock, copy, to, !settings.quiet, !batchingOutput))
+    {
+        metrics.CountSent(1, Packet::kWireSize);
+    }
 }
 
 void NetworkingComponentServer::RelayToAll(const Packet& packet, std::uint64_t stampID)
 {
+    std::vector<Platform::SocketAddress>& targets = relayBuffers->targets;
+    targets.clear();
+    for (const auto& [id, record] : clients.GetRecords())
+    {
+        (void)id;
+        if (!record.unreachable)
+        {
+            targets.push_back(record.address);
+        }
+    }
+    const int count = static_cast<int>(targets.size());
     if (settings.quiet)
     {
-        RelayStampedOnce(packet, stampID);
+        RelayStampedOnce(packet, stampID, count);
     }
     else
     {
-        RelayStampedEach(packet, stampID);
+        RelayStampedEach(packet, stampID, count);
     }
 }
 
-void NetworkingComponentServer::RelayStampedOnce(const Packet& packet, std::uint64_t stampID)
+void NetworkingComponentServer::RelayStampedOnce(const Packet& packet, std::uint64_t stampID,
+                                                 int targets)
 {
     // The per-copy checksum over the whole record was most of a relay's
     // cost; the per-sender order lives on in the one number per report.
@@ -589,21 +684,21 @@ void NetworkingComponentServer::RelayStampedOnce(const Packet& packet, std::uint
     stamped.CopyFrom(packet.Bytes(), Packet::kWireSize);
     StampPacket(stamped, stampID);
     Platform::OutgoingDatagram* datagrams = relayBuffers->datagrams;
-    bool anySent = false;
-    auto record = clients.GetRecords().begin();
-    const auto end = clients.GetRecords().end();
-    while (record != end)
+    const Platform::SocketAddress* addresses = relayBuffers->targets.data();
+    std::uint64_t sentCount = 0;
+    for (int next = 0; next < targets;)
     {
-        int count = 0;
-        for (; record != end && count < kBatchSize; ++record, ++count)
+        const int count = std::min(kBatchSize, targets - next);
+        for (int index = 0; index < count; ++index)
         {
-            datagrams[count] = {stamped.Bytes(), Packet::kWireSize, record->second.address};
+            datagrams[index] = {stamped.Bytes(), Packet::kWireSize, addresses[next + index]};
         }
+        next += count;
         // A failed copy is said and passed over; the others still go.
         for (int start = 0; start < count;)
         {
             const int sent = Platform::SocketSendBatch(sock, datagrams + start, count - start);
-            anySent = anySent || sent > 0;
+            sentCount += static_cast<std::uint64_t>(sent);
             start += sent;
             if (start < count)
             {
@@ -612,43 +707,47 @@ void NetworkingComponentServer::RelayStampedOnce(const Packet& packet, std::uint
             }
         }
     }
-    if (anySent)
+    if (sentCount > 0)
     {
         ++nextMessageNumber;
+        metrics.CountSent(sentCount, sentCount * Packet::kWireSize);
     }
 }
 
-void NetworkingComponentServer::RelayStampedEach(const Packet& packet, std::uint64_t stampID)
+void NetworkingComponentServer::RelayStampedEach(const Packet& packet, std::uint64_t stampID,
+                                                 int targets)
 {
     Packet* copies = relayBuffers->copies;
     Platform::OutgoingDatagram* datagrams = relayBuffers->datagrams;
-    auto next = clients.GetRecords().begin();
-    const auto end = clients.GetRecords().end();
-    while (next != end)
+    const Platform::SocketAddress* addresses = relayBuffers->targets.data();
+    for (int next = 0; next < targets;)
     {
         // Stamped ahead with the numbers they get if every send succeeds: a
         // failed one takes no number, so the batch ends there and the rest
         // are stamped again.
         const std::uint32_t firstNumber = nextMessageNumber.load();
-        int count = 0;
-        for (auto record = next; record != end && count < kBatchSize; ++record, ++count)
+        const int count = std::min(kBatchSize, targets - next);
+        for (int index = 0; index < count; ++index)
         {
-            Packet& copy = copies[count];
+            Packet& copy = copies[index];
             copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
             copy.GetHeader().clientID = stampID;
-            copy.GetHeader().messageNumber = firstNumber + static_cast<std::uint32_t>(count);
-            datagrams[count] = {copy.Bytes(), Packet::kWireSize, record->second.address};
+            copy.GetHeader().messageNumber = firstNumber + static_cast<std::uint32_t>(index);
+            datagrams[index] = {copy.Bytes(), Packet::kWireSize, addresses[next + index]};
         }
         // The same stamps as StampPacket gives each, the checksums of the
         // batch's copies computed side by side.
         Packet::StampChecksums(copies, count);
         const int sent = Platform::SocketSendBatch(sock, datagrams, count);
         const int error = sent < count ? Platform::SocketLastError() : 0;
-        for (int index = 0; index < sent; ++index, ++next)
+        for (int index = 0; index < sent; ++index)
         {
             ++nextMessageNumber;
             ReportSend(true, 0, true, !batchingOutput);
         }
+        next += sent;
+        metrics.CountSent(static_cast<std::uint64_t>(sent),
+                          static_cast<std::uint64_t>(sent) * Packet::kWireSize);
         if (sent < count)
         {
             ReportSend(false, error, true, true);

@@ -6,8 +6,10 @@
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "Relay/ClientTable.h"
+#include "Relay/ServerMetrics.h"
 #include "Relay/ServerSettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -56,6 +58,8 @@ public:
     void LookAfterClients(ThreadStruct& thread);
 
     const ClientTable& GetClients() const { return clients; }
+    // Read by any thread, while the receive thread keeps them.
+    const ServerMetrics& GetMetrics() const { return metrics; }
 
     // How often the receive thread wakes without traffic to look for silent
     // clients.
@@ -91,6 +95,8 @@ private:
                               const CarriedToken& carried);
     void TakeUnreachable(ThreadStruct& thread);
     void ExpireSilent(ThreadStruct& thread);
+    void LeaveUnreachable(ThreadStruct& thread, const ClientTable::Leaver& leaver);
+    void Refuse(ThreadStruct& thread, ServerMetrics::Refusal reason);
 
     // The others hear that leaver is gone, unless they already did.
     void TellLeaving(const ClientTable::Leaver& leaver);
@@ -104,15 +110,19 @@ private:
                      const Platform::SocketAddress& to);
     // Stamps a copy of packet with stampID and sends it on the bound socket.
     void SendAs(const Packet& packet, std::uint64_t stampID, const Platform::SocketAddress& to);
-    // A report to every known client, in ascending id order, in batches. A
-    // quiet server stamps it once for all of them: every copy carries the
-    // same message number and checksum.
+    // A report to every known client that can be reached, in ascending id
+    // order, in batches. A quiet server stamps it once for all of them:
+    // every copy carries the same message number and checksum.
     void RelayToAll(const Packet& packet, std::uint64_t stampID);
-    void RelayStampedOnce(const Packet& packet, std::uint64_t stampID);
-    void RelayStampedEach(const Packet& packet, std::uint64_t stampID);
+    void RelayStampedOnce(const Packet& packet, std::uint64_t stampID, int targets);
+    void RelayStampedEach(const Packet& packet, std::uint64_t stampID, int targets);
 
     ServerSettings settings;
     ClientTable clients;
+    ServerMetrics metrics;
+    // Receive thread only: when the datagrams being handled were received,
+    // for the relay time.
+    std::chrono::steady_clock::time_point receivedAt{};
     // Receive thread only: when silences were last looked at.
     std::uint32_t lastExpiry;
     Platform::ThreadHandle acceptThread;

@@ -41,6 +41,17 @@ struct ServerSettings
     // Announced in every Welcome; none by default, an open plane.
     ArenaSize arena;
 
+    // Counters served over HTTP for Prometheus, on a TCP port of their own;
+    // off unless asked for. With metricsPortFromGamePort the port is the game
+    // port plus metricsPort, so that one option serves every instance of a
+    // service named after its game port.
+    bool metrics = false;
+    std::string metricsAddress = "127.0.0.1";
+    int metricsPort = 0;
+    bool metricsPortFromGamePort = false;
+
+    int MetricsPort() const { return metricsPortFromGamePort ? port + metricsPort : metricsPort; }
+
     std::size_t ClientsPerIP() const
     {
         return maxClientsPerIP != 0 ? maxClientsPerIP : (maxClients + 1) / 2;

@@ -188,7 +188,7 @@ TEST(ClientTableLimitsTest, EveryWayOfLeavingFreesAPlaceOfTheIPsShare)
     ASSERT_EQ(table.Part(1, first, leaver), ClientTable::Parting::Left);
     EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 10), 1);
 
-    ASSERT_EQ(table.RemoveAt(second).size(), 1u);
+    ASSERT_EQ(table.ClosePort(second, 20).size(), 1u);
     EXPECT_EQ(JoinWhileNew(table, id, "127.0.0.1", 20), 1);
 
     // Nobody answered a Welcome: the silence removes both.

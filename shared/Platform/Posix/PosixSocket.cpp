@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
+#include <linux/sock_diag.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -231,6 +232,21 @@ int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
         return -1;
     }
     return size;
+}
+
+bool Platform::SocketDropCount(SocketHandle socket, std::uint64_t* drops)
+{
+    // The socket's own memory figures: they need no /proc, which a service's
+    // sandbox may hide.
+    std::uint32_t figures[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof(figures);
+    if (::getsockopt(ToDescriptor(socket), SOL_SOCKET, SO_MEMINFO, figures, &length) != 0 ||
+        length <= SK_MEMINFO_DROPS * sizeof(figures[0]))
+    {
+        return false;
+    }
+    *drops = figures[SK_MEMINFO_DROPS];
+    return true;
 }
 
 bool Platform::SocketErrorIsTimeout(int code)

@@ -294,6 +294,12 @@ bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
                              sizeof(timeout)) != SOCKET_ERROR);
 }
 
+bool Platform::SocketDropCount(SocketHandle, std::uint64_t*)
+{
+    // Winsock keeps no such count for a socket.
+    return false;
+}
+
 int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
 {
     if (bytes > 0 &&
