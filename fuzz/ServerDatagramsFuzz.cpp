@@ -11,6 +11,7 @@
 #include "Logs/ThreadStruct.h"
 #include "Net/Packet.h"
 #include "Net/SessionToken.h"
+#include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocketCalls.h"
 #include "Relay/NetworkingComponentServer.h"
 #include "Relay/ServerSettings.h"
@@ -206,9 +207,10 @@ private:
         for (const auto& [id, record] : server.GetClients().GetRecords())
         {
             (void)id;
-            known = known || SameAddress(record.address, to);
+            known = known || (SameAddress(record.address, to) && !record.unreachable);
         }
-        FuzzCheck(known, "nothing is sent to an address not in the table");
+        FuzzCheck(known, "nothing is sent to an address not in the table, nor to a client's "
+                         "port reported closed");
         SessionToken token;
         if (sent.GetHeader().messageType != MessageType::Welcome &&
             SessionToken::ReadFrom(sent, token) == RecordReader::Result::Read)
@@ -237,15 +239,22 @@ void CheckTable(const NetworkingComponentServer& server, const ServerSettings& s
     const ClientTable& table = server.GetClients();
     FuzzCheck(table.GetRecords().size() <= settings.maxClients, "the table stays within its cap");
     std::map<std::uint32_t, std::size_t> perIP;
+    const std::uint32_t now = Platform::GetMilliseconds();
     for (const auto& [id, record] : table.GetRecords())
     {
         (void)id;
         ++perIP[record.address.address];
         for (const Platform::SocketAddress& closed : socket.ReportedThisStep())
         {
-            FuzzCheck(!SameAddress(record.address, closed),
-                      "no client stays at a port the system reported closed");
+            FuzzCheck(!SameAddress(record.address, closed) || record.returnsToken,
+                      "only a client that returns its token stays at a port reported closed");
         }
+        // Its removal waits for the look at silences, made every so often.
+        FuzzCheck(!record.unreachable ||
+                      now - record.unreachableSince <=
+                          ClientTable::kUnreachableGraceMilliseconds +
+                              NetworkingComponentServer::kExpireEveryMilliseconds,
+                  "a client whose port closed is removed once its grace is over");
     }
     for (const auto& [ip, count] : perIP)
     {

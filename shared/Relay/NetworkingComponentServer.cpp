@@ -387,6 +387,8 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     case ClientTable::Greeting::Repeated:
     {
         WriteEvent(thread, kAlreadyConnected, false);
+        // From its own address and port, which are therefore open again.
+        clients.Reached(senderID);
         // Its Welcome may have been lost: the same one again, token and all,
         // and nothing to the others, who know the player already.
         const ClientRecord& record = *clients.Find(senderID);

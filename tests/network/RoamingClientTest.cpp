@@ -209,12 +209,8 @@ TEST_P(RoamingClientTest, AQuietClientWhoseSocketChangesPortIsFollowedAndKeepsPl
 
 INSTANTIATE_TEST_SUITE_P(OldPortSilent, RoamingClientTest,
                          ::testing::Values(LossyProxy::OldUpstream::Silent));
-// Fails today: the relays the server sends to the old port before the
-// client's next report meet the closed port, and the server takes the
-// system's report of it as the client gone ("Client unreachable."): the
-// others are told it left, its reports from the new port are refused as
-// from no client, and it greets again once the server has been silent for
-// five seconds. To be enabled once a client that returned its token
-// survives a closed port at an address it may have left.
-INSTANTIATE_TEST_SUITE_P(DISABLED_OldPortClosed, RoamingClientTest,
+// The relays sent to the old port before the client's next report meet the
+// closed port: the server stops sending there and waits for the client to
+// say where it is, which its next report from the new port does.
+INSTANTIATE_TEST_SUITE_P(OldPortClosed, RoamingClientTest,
                          ::testing::Values(LossyProxy::OldUpstream::Closed));

@@ -1,6 +1,7 @@
 // The real Server under Agones: with AGONES_SDK_HTTP_PORT set it calls the
 // SDK's REST API on 127.0.0.1, here a stand-in sidecar that records what it
 // is asked and answers as it is told.
+#include "HttpGet.h"
 #include "RunningServer.h"
 #include "TextSearch.h"
 
@@ -22,18 +23,6 @@ struct Request
     // Whether the Server had said it was bound when the request came.
     bool serverBound;
 };
-
-// A TCP port that nothing listens on: bound, read and let go.
-std::uint16_t FreeTcpPort()
-{
-    const Platform::SocketHandle probe = Platform::SocketOpen(Platform::SocketKind::Stream);
-    Platform::SocketAddress address = LoopbackAddress(0);
-    Platform::SocketAddress bound{};
-    const bool found =
-        Platform::SocketBind(probe, address) && Platform::SocketLocalAddress(probe, &bound);
-    Platform::SocketClose(probe);
-    return found ? Platform::NetworkToHost16(bound.port) : 0;
-}
 
 // Answers every request with the status it is given, one request per
 // connection as the Server sends them, and keeps them in order.

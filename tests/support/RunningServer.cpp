@@ -18,6 +18,13 @@ std::uint16_t RunningServer::FreePort()
 bool RunningServer::Start(const std::vector<std::string>& extraArguments,
                           const std::map<std::string, std::string>& environment)
 {
+    return StartWith([&](std::uint16_t) { return extraArguments; }, environment);
+}
+
+bool RunningServer::StartWith(
+    const std::function<std::vector<std::string>(std::uint16_t port)>& extraFor,
+    const std::map<std::string, std::string>& environment)
+{
     std::map<std::string, std::string> variables = environment;
     variables["XDG_DATA_HOME"] = folder.Path();
     // Another program may take the port between the probe and the bind: then
@@ -27,6 +34,7 @@ bool RunningServer::Start(const std::vector<std::string>& extraArguments,
         port = FreePort();
         address = LoopbackAddress(port);
         std::vector<std::string> arguments = {"--port", std::to_string(port)};
+        const std::vector<std::string> extraArguments = extraFor(port);
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
         if (!process.Start(ProgramPaths::Server(), arguments, variables,
                            folder.Path() + "/server.out", folder.Path() + "/server.err"))

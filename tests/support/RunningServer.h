@@ -32,6 +32,9 @@ public:
     // it receives. False when it did not come up.
     bool Start(const std::vector<std::string>& extraArguments = {},
                const std::map<std::string, std::string>& environment = {});
+    // The same with extra arguments that depend on the port picked for it.
+    bool StartWith(const std::function<std::vector<std::string>(std::uint16_t port)>& extraFor,
+                   const std::map<std::string, std::string>& environment = {});
     // Stops it with the signal and says whether it did not end with code 0, or
     // a sanitizer or an "error" line showed up.
     std::string Stop(TestProcess::StopSignal signal = TestProcess::StopSignal::Terminate);
