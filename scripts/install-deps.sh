@@ -26,6 +26,9 @@ packages=(
   # that still mount cgroup v1).
   lintian desktop-file-utils appstream systemd
   buildah podman runc
+  # The server's metrics: prometheus-cpp's exposer, linked into the Server;
+  # a real Prometheus and its promtool for the test that scrapes it.
+  prometheus-cpp-dev prometheus
 )
 
 missing=()
@@ -47,3 +50,12 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Debian's prometheus starts and enables a service of its own; the test starts
+# Prometheus itself, on ports of its own, so the system's is stopped and
+# disabled (without systemd running, the disabling still takes).
+if [[ " ${missing[*]} " == *" prometheus "* ]]; then
+  "${sudo_cmd[@]}" systemctl disable --now prometheus > /dev/null 2>&1 ||
+    "${sudo_cmd[@]}" systemctl disable prometheus > /dev/null 2>&1 || true
+  "${sudo_cmd[@]}" invoke-rc.d prometheus stop > /dev/null 2>&1 || true
+fi

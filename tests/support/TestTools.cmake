@@ -1,8 +1,10 @@
 # Started programs stopped by their pid, temporary folders, captured output,
-# loopback UDP sockets, a lossy link and a private Xvfb: what the tests and the benchmarks
-# both use, so free of GoogleTest. Linux only, like the programs they start.
+# loopback UDP sockets, an HTTP GET on loopback, a lossy link and a private
+# Xvfb: what the tests and the benchmarks both use, so free of GoogleTest.
+# Linux only, like the programs they start.
 add_library(zentrofa_test_tools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CapturedOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpGet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LossyProxy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TempDirectory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestProcess.cpp
