@@ -111,6 +111,58 @@ TEST(ClientTableTest, AReportBringsAHiddenClientBackAndOnlyTheGreetingsPortProve
     EXPECT_EQ(table.Find(1)->entityID, 11u);
 }
 
+// A closed port: a client that returns its token is kept for the grace, not
+// marked again by later reports of the same port, and removed when the grace
+// is over unless it was heard from its address or moved; one that does not
+// return its token goes at once. The clock wraps around in the middle.
+TEST(ClientTableTest, AClosedPortRemovesAtOnceOnlyClientsWithoutTheirToken)
+{
+    ClientTable table(Settings(8));
+    const std::uint32_t start = 0xFFFFFC00u;
+    const Platform::SocketAddress closed = LoopbackAddress(4000);
+    for (std::uint64_t id = 1; id <= 4; ++id)
+    {
+        table.Add(id, closed, static_cast<std::uint32_t>(10 * id), start);
+        table.SetToken(id, 100 + id);
+    }
+    table.Add(5, LoopbackAddress(4005), 50, start);
+    table.SetToken(5, 105);
+    // 1, 2, 3 and 5 have returned their token; 4 never did.
+    for (std::uint64_t id : {1, 2, 3, 5})
+    {
+        ASSERT_EQ(table.CheckToken(id, true, 100 + id), ClientTable::Vouch::ByToken);
+    }
+
+    const std::vector<ClientTable::Leaver> atOnce = table.ClosePort(closed, start);
+    ASSERT_EQ(atOnce.size(), 1u);
+    EXPECT_EQ(atOnce[0].id, 4u);
+    EXPECT_EQ(atOnce[0].entityID, 40u);
+    for (std::uint64_t id : {1, 2, 3})
+    {
+        ASSERT_NE(table.Find(id), nullptr) << id;
+        EXPECT_TRUE(table.Find(id)->unreachable) << id;
+    }
+    EXPECT_FALSE(table.Find(5)->unreachable);
+    // The same port said closed again later does not lengthen the grace.
+    EXPECT_TRUE(table.ClosePort(closed, start + 2000).empty());
+    // 2 is heard from its address, 3 moves away; 1 stays silent.
+    table.Reached(2);
+    ASSERT_TRUE(table.Move(3, LoopbackAddress(4003), start + 100));
+    EXPECT_FALSE(table.Find(3)->unreachable);
+
+    const std::uint32_t graceOver = start + ClientTable::kUnreachableGraceMilliseconds;
+    EXPECT_TRUE(table.RemoveUnreachable(graceOver).empty());
+    const std::vector<ClientTable::Leaver> late = table.RemoveUnreachable(graceOver + 1);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].id, 1u);
+    EXPECT_TRUE(late[0].wasVisible);
+    EXPECT_EQ(table.Find(1), nullptr);
+    for (std::uint64_t id : {2, 3, 5})
+    {
+        EXPECT_NE(table.Find(id), nullptr) << id;
+    }
+}
+
 TEST(ClientTableTest, GreetingsAreTurnedAwayWhenFullOrFromElsewhere)
 {
     ClientTable table(Settings(2));

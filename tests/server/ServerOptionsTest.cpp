@@ -411,6 +411,137 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
+// Where the metrics are served, and the game port they may follow.
+struct MetricsCase
+{
+    std::vector<const char*> arguments;
+    ServerOptions::Outcome outcome;
+    bool metrics;
+    const char* address;
+    int port; // the port served on, the game port's offset applied
+    const char* message;
+};
+
+void PrintTo(const MetricsCase& metricsCase, std::ostream* stream)
+{
+    for (const char* argument : metricsCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ServerOptionsMetricsTest : public ::testing::TestWithParam<MetricsCase>
+{
+};
+} // namespace
+
+TEST_P(ServerOptionsMetricsTest, ReadsWhereTheMetricsAreServed)
+{
+    const MetricsCase& metricsCase = GetParam();
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), metricsCase.arguments.begin(), metricsCase.arguments.end());
+    ServerSettings settings;
+    std::string message;
+    EXPECT_EQ(ServerOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              metricsCase.outcome);
+    EXPECT_EQ(message, metricsCase.message);
+    if (metricsCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.metrics, metricsCase.metrics);
+        if (metricsCase.metrics)
+        {
+            EXPECT_EQ(settings.metricsAddress, metricsCase.address);
+            EXPECT_EQ(settings.MetricsPort(), metricsCase.port);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerOptionsMetricsTest,
+    ::testing::Values(
+        MetricsCase{{}, kRun, false, "", 0, ""},
+        MetricsCase{{"--metrics", "9100"}, kRun, true, "127.0.0.1", 9100, ""},
+        MetricsCase{{"--metrics=0.0.0.0:65535"}, kRun, true, "0.0.0.0", 65535, ""},
+        // The offset is applied to the port given last, wherever it stands.
+        MetricsCase{{"--metrics", "127.0.0.1:+1000", "--port", "15001"},
+                    kRun,
+                    true,
+                    "127.0.0.1",
+                    16001,
+                    ""},
+        MetricsCase{{"--port", "15001", "--metrics=+1000"}, kRun, true, "127.0.0.1", 16001, ""},
+        MetricsCase{{"--metrics", "10.1.2.3:+0"}, kRun, true, "10.1.2.3", 15000, ""},
+        MetricsCase{{"--port", "64535", "--metrics", "127.0.0.1:+1000"},
+                    kRun,
+                    true,
+                    "127.0.0.1",
+                    65535,
+                    ""},
+        MetricsCase{{"--port", "64536", "--metrics", "127.0.0.1:+1000"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: --metrics port 65536 (the game port plus 1000) is beyond 65535 (see "
+                    "--help)"},
+        MetricsCase{{"--metrics", "0"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value '0' for --metrics (see --help)"},
+        MetricsCase{{"--metrics", "65536"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value '65536' for --metrics (see --help)"},
+        MetricsCase{{"--metrics", "localhost:9100"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value 'localhost:9100' for --metrics (see --help)"},
+        MetricsCase{{"--metrics", ":9100"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value ':9100' for --metrics (see --help)"},
+        MetricsCase{{"--metrics", "127.0.0.1:"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value '127.0.0.1:' for --metrics (see --help)"},
+        MetricsCase{{"--metrics", "127.0.0.1:+"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value '127.0.0.1:+' for --metrics (see --help)"},
+        MetricsCase{{"--metrics", "127.0.0.1:+-5"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value '127.0.0.1:+-5' for --metrics (see --help)"},
+        MetricsCase{{"--metrics", "1.2.3.4:5:6"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: bad value '1.2.3.4:5:6' for --metrics (see --help)"},
+        MetricsCase{{"--metrics"},
+                    kError,
+                    false,
+                    "",
+                    0,
+                    "Server: option --metrics needs a value (see --help)"}));
+
+namespace
+{
 struct ProgramCase
 {
     std::vector<std::string> arguments;
@@ -458,7 +589,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{
             {"--forget-after"}, 2, "Server: option --forget-after needs a value (see --help)"},
         ProgramCase{
-            {"--arena", "100x100"}, 2, "Server: bad value '100x100' for --arena (see --help)"}));
+            {"--arena", "100x100"}, 2, "Server: bad value '100x100' for --arena (see --help)"},
+        ProgramCase{
+            {"--metrics", "9100x"}, 2, "Server: bad value '9100x' for --metrics (see --help)"}));
 
 TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
 {
@@ -471,9 +604,9 @@ TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
     EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), 0);
     EXPECT_EQ(ReadWholeFile(out), ServerOptions::Usage());
     EXPECT_EQ(ReadWholeFile(err), "");
-    for (const char* option :
-         {"--bind", "--port", "--max-clients", "--timeout", "--forget-after", "--ip-burst",
-          "--ip-rate", "--ip-share", "--quiet", "--log-limit", "--log-keep", "--arena", "--help"})
+    for (const char* option : {"--bind", "--port", "--max-clients", "--timeout", "--forget-after",
+                               "--ip-burst", "--ip-rate", "--ip-share", "--quiet", "--log-limit",
+                               "--log-keep", "--arena", "--metrics", "--help"})
     {
         EXPECT_NE(ServerOptions::Usage().find(option), std::string::npos) << option;
     }

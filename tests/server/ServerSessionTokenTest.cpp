@@ -4,11 +4,16 @@
 // nothing of tokens is checked by its IP as before. No copy the server sends
 // on carries a token.
 #include "Net/SessionToken.h"
+#include "Relay/ClientTable.h"
 #include "RunningServer.h"
 #include "TextSearch.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,4 +196,88 @@ TEST_F(ServerSessionTokenTest, TheLongLivedSocketMovesThePlayerTemporaryOnesDoNo
     EXPECT_EQ(CountOf(server.Out(), kMoved + "\n"), 1);
     EXPECT_EQ(CountOf(server.Out(), kRejectedText), 0);
     EXPECT_EQ(server.Log().find(std::to_string(token)), std::string::npos);
+}
+
+// The system says a player's port is closed (its socket is gone, as when a
+// NAT drops the mapping or the process dies). One that returned its token is
+// kept for a grace in which nothing is sent there: speaking from a new port
+// with the token, it is followed; silent, it is removed when the grace is
+// over. One that never returned a token is removed at once, as before.
+TEST_F(ServerSessionTokenTest, AClosedPortGivesATokenPlayerAGraceAndRemovesTheOthersAtOnce)
+{
+    const std::string kUnreachable = "NetworkingComponentServer(): Client unreachable.\n";
+    UdpTestSocket observer;
+    ASSERT_NE(server.Greet(observer, 9), 0u);
+    // 1 roams and comes back, 2 dies, 3 knows nothing of tokens and dies.
+    auto roamer = std::make_unique<UdpTestSocket>();
+    auto dying = std::make_unique<UdpTestSocket>();
+    auto plain = std::make_unique<UdpTestSocket>();
+    std::uint32_t roamerEntity = 0;
+    std::uint32_t dyingEntity = 0;
+    std::uint64_t roamerToken = 0;
+    std::uint64_t dyingToken = 0;
+    ASSERT_NO_FATAL_FAILURE(Welcome(*roamer, 1, roamerEntity, roamerToken));
+    ASSERT_NO_FATAL_FAILURE(Welcome(*dying, 2, dyingEntity, dyingToken));
+    ASSERT_NE(server.Greet(*plain, 3), 0u);
+    ASSERT_TRUE(roamer->SendPacket(WithToken(Report(1, 2, roamerEntity, 1.0f), roamerToken, true),
+                                   server.Address()));
+    ASSERT_TRUE(dying->SendPacket(WithToken(Report(2, 2, dyingEntity, 2.0f), dyingToken, true),
+                                  server.Address()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 2, 2.0f, dyingToken));
+
+    roamer.reset();
+    dying.reset();
+    plain.reset();
+    // The observer's next report meets the three closed ports.
+    const auto start = std::chrono::steady_clock::now();
+    std::uint32_t number = 2;
+    ASSERT_TRUE(server.Report(observer, 9, number, 0, 0.0f));
+    ASSERT_TRUE(server.WaitForLine(kUnreachable.substr(0, kUnreachable.size() - 1)));
+    std::vector<std::uint64_t> leftFirst;
+    for (Packet packet; observer.ReceivePacket(packet, 300);)
+    {
+        if (packet.GetHeader().messageType == MessageType::Disconnect)
+        {
+            leftFirst.push_back(packet.GetBody().playerUUID);
+        }
+    }
+    EXPECT_EQ(leftFirst, std::vector<std::uint64_t>{3}) << "the first to leave";
+    EXPECT_EQ(CountOf(server.Out(), kUnreachable), 1);
+
+    // Within the grace, 1 speaks from a new port with its token.
+    UdpTestSocket moved;
+    ASSERT_TRUE(moved.SendPacket(WithToken(Report(1, 3, roamerEntity, 3.0f), roamerToken, true),
+                                 server.Address()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 3.0f, roamerToken));
+    ASSERT_TRUE(server.WaitForLine(kMoved));
+    // Relays reach it there again.
+    ASSERT_TRUE(server.Report(observer, 9, ++number, 0, 4.0f));
+    Packet relayed;
+    EXPECT_TRUE(ReceiveMatching(moved, relayed,
+                                [](const Packet& packet) { return IsReportAt(packet, 9, 4.0f); }));
+
+    // 2 stays silent: it goes when its grace is over, and the others hear it.
+    std::vector<std::uint64_t> leftLater;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            for (Packet packet; observer.ReceivePacket(packet, 100);)
+            {
+                if (packet.GetHeader().messageType == MessageType::Disconnect)
+                {
+                    leftLater.push_back(packet.GetBody().playerUUID);
+                }
+            }
+            return !leftLater.empty();
+        },
+        RunningServer::kTimeout));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(leftLater, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(CountOf(server.Out(), kUnreachable), 2);
+    EXPECT_GE(waited.count(), ClientTable::kUnreachableGraceMilliseconds)
+        << "the silent player went before its grace was over";
+    std::cout << "[ figures  ] the silent player left " << waited.count()
+              << " ms after its port closed" << std::endl;
+    EXPECT_EQ(CountOf(server.Out(), kMoved + "\n"), 1);
 }
