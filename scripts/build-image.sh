@@ -58,12 +58,13 @@ buildah "${store[@]}" config \
   --env "XDG_DATA_HOME=${data}" \
   --volume "$data" \
   --port 15000/udp \
+  --port 9100/tcp \
   --stop-signal SIGTERM \
   --entrypoint '["/usr/games/zentrofa-server"]' \
   --cmd '["--bind", "0.0.0.0", "--quiet", "--arena", "2000x1500"]' \
   --label "org.opencontainers.image.title=zentrofa-server" \
   --label "org.opencontainers.image.version=${version}" \
-  --label "org.opencontainers.image.description=Relay server of the Zentrofa arena game" \
+  --label "org.opencontainers.image.description=Relay server of the Zentrofa arena game; with --metrics 0.0.0.0:9100 it serves Prometheus metrics at :9100/metrics" \
   "$container"
 buildah "${store[@]}" commit --quiet --format oci "$container" "$image" > /dev/null
 echo "$image"

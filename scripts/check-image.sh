@@ -88,7 +88,15 @@ log_file="$logs/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs"
 port="$(free_port)"
 # The image's defaults bind every interface; here the server keeps to
 # loopback, as every test does.
-arguments=(--bind 127.0.0.1 --port "$port" --quiet)
+arguments=(--bind 127.0.0.1 --port "$port" --quiet --metrics 127.0.0.1:+1000)
+# Its metrics as Prometheus reads them, through bash's own /dev/tcp: the two
+# players of the relay check are known.
+metrics_show_players() {
+  local answer
+  answer="$(exec 3<> "/dev/tcp/127.0.0.1/$((port + 1000))" &&
+    printf 'GET /metrics HTTP/1.0\r\n\r\n' >&3 && cat <&3)" || return 1
+  grep -q '^zentrofa_players 2' <<< "$answer"
+}
 
 # (podman's refusals may hold NUL bytes, which a shell variable cannot.)
 if help="$("${podman[@]}" run --rm "${run_options[@]}" "$image" --help 2>&1 | tr -d '\0')"; then
@@ -100,6 +108,7 @@ if help="$("${podman[@]}" run --rm "${run_options[@]}" "$image" --help 2>&1 | tr
   pid="$("${podman[@]}" inspect --format '{{.State.Pid}}' "$name")"
   [ "$(stat -c %u "/proc/$pid")" = 65532 ] || { echo "the image's server does not run as 65532" >&2; exit 1; }
   ZENTROFA_PACKAGED_SERVER_PORT="$port" "$relay_check" > /dev/null
+  wait_for 10 metrics_show_players
   "${podman[@]}" stop --time 10 "$name" > /dev/null
   code="$("${podman[@]}" inspect --format '{{.State.ExitCode}}' "$name")"
   [ "$code" = 0 ] || { echo "the image's server ended with code $code on SIGTERM" >&2; exit 1; }
@@ -116,6 +125,7 @@ else
   server_pid=$!
   wait_for 30 grep -q 'Waiting a message' "$store/console"
   ZENTROFA_PACKAGED_SERVER_PORT="$port" "$relay_check" > /dev/null
+  wait_for 10 metrics_show_players
   kill -TERM "$server_pid"
   code=0
   wait "$server_pid" || code=$?
@@ -125,4 +135,4 @@ else
 fi
 # Two greetings and a report, each logged with its size and dump.
 [ "$(grep -c 'Message of size 1056 bytes received' "$log_file")" -ge 3 ]
-echo "checked $image through $how: --help, a relay on 127.0.0.1:$port, log in the volume, exit 0 on SIGTERM"
+echo "checked $image through $how: --help, a relay on 127.0.0.1:$port, its metrics, log in the volume, exit 0 on SIGTERM"
