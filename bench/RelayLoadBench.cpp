@@ -58,29 +58,48 @@ int main(int argc, char** argv)
               << SimulatedPlayers::kReportsPerSecond << " times a second\n"
               << "Steps: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
               << " s measured, a fresh relay each\n"
-              << "Server: " << options.serverPath
-              << (options.serverArguments.empty() ? "" : " --quiet") << " (built "
-              << ZENTROFA_BUILD_TYPE << "), console and log to files\n"
+              << "Server: " << options.serverPath << " (built " << ZENTROFA_BUILD_TYPE
+              << "), console and log to files; modes:";
+    for (const ServerMode& mode : options.modes)
+    {
+        std::cout << " " << mode.Name();
+    }
+    std::cout << "; " << options.rounds << " round(s), alternating\n"
               << "Cores: " << std::thread::hardware_concurrency()
               << ", load average at start: " << LoadAverage() << "\n"
               << "CPU time is read from /proc in steps of 10 ms: where a step used little of "
                  "it (small K), CPU per relay is coarse"
               << std::endl;
 
-    // Interleaved by player count, so that the three relays of one count
-    // meet the same load from whatever else runs on the machine.
+    // Interleaved by player count and round, so that the modes and the
+    // floors of one count meet the same load from whatever else runs on the
+    // machine.
     std::vector<StepResult> results;
     bool failed = false;
+    const auto record = [&](StepResult result, int round)
+    {
+        // A relay that would not start, that relayed nothing at all, or whose
+        // metrics never answered, is broken rather than slow.
+        failed = failed || !result.problem.empty() || result.received == 0 ||
+                 (result.mode.find("metrics") != std::string::npos && result.scrapes == 0);
+        result.round = round;
+        results.push_back(std::move(result));
+    };
     for (int players : options.players)
     {
-        for (RelayKind kind : {RelayKind::Server, RelayKind::PlainFloor, RelayKind::BatchedFloor})
+        for (int round = 1; round <= options.rounds; ++round)
         {
-            StepResult result = RelayLoadStep::Run(kind, players, timing, options.serverPath,
-                                                   options.serverArguments);
-            // A relay that would not start, or that relayed nothing at all, is
-            // broken rather than slow.
-            failed = failed || !result.problem.empty() || result.received == 0;
-            results.push_back(std::move(result));
+            for (const ServerMode& mode : options.modes)
+            {
+                record(RelayLoadStep::Run(RelayKind::Server, players, timing, options.serverPath,
+                                          mode),
+                       round);
+            }
+            for (RelayKind floor : options.floors)
+            {
+                record(RelayLoadStep::Run(floor, players, timing, options.serverPath, ServerMode{}),
+                       round);
+            }
         }
         std::cerr << "K = " << players << " done" << std::endl;
     }

@@ -9,6 +9,7 @@ namespace
 {
 constexpr long kMostPlayers = 1000;
 constexpr double kLongestSeconds = 3600.0;
+constexpr long kMostRounds = 100;
 
 // The whole text must be the number: no sign, no spaces, nothing after it.
 bool ParseWhole(const std::string& text, long lowest, long highest, long& value)
@@ -63,6 +64,69 @@ bool ParsePlayerList(const std::string& text, std::vector<int>& players)
     players = parsed;
     return true;
 }
+// Comma-separated words, each handed to take; false for an empty list or a
+// word take refuses.
+template <typename Take> bool ParseList(const std::string& text, Take take)
+{
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t comma = text.find(',', start);
+        if (!take(text.substr(start, comma - start)))
+        {
+            return false;
+        }
+        if (comma == std::string::npos)
+        {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
+bool ParseModes(const std::string& text, std::vector<ServerMode>& modes)
+{
+    std::vector<ServerMode> parsed;
+    const bool valid = ParseList(text,
+                                 [&](const std::string& word)
+                                 {
+                                     ServerMode mode;
+                                     parsed.push_back(mode);
+                                     return ServerMode::FromName(word, parsed.back());
+                                 });
+    if (valid)
+    {
+        modes = parsed;
+    }
+    return valid;
+}
+
+// "plain,batched", "batched" or "none".
+bool ParseFloors(const std::string& text, std::vector<RelayKind>& floors)
+{
+    if (text == "none")
+    {
+        floors.clear();
+        return true;
+    }
+    std::vector<RelayKind> parsed;
+    const bool valid = ParseList(text,
+                                 [&](const std::string& word)
+                                 {
+                                     if (word != "plain" && word != "batched")
+                                     {
+                                         return false;
+                                     }
+                                     parsed.push_back(word == "plain" ? RelayKind::PlainFloor
+                                                                      : RelayKind::BatchedFloor);
+                                     return true;
+                                 });
+    if (valid)
+    {
+        floors = parsed;
+    }
+    return valid;
+}
 } // namespace
 
 RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* arguments,
@@ -83,12 +147,26 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
         }
         if (name == "--quiet")
         {
-            options.serverArguments = {"--quiet"};
+            options.modes = {ServerMode{true, false}};
             return true;
         }
         if (name == "--players")
         {
             valid = ParsePlayerList(value, options.players);
+        }
+        else if (name == "--modes")
+        {
+            valid = ParseModes(value, options.modes);
+        }
+        else if (name == "--floors")
+        {
+            valid = ParseFloors(value, options.floors);
+        }
+        else if (name == "--rounds")
+        {
+            long rounds = 0;
+            valid = ParseWhole(value, 1, kMostRounds, rounds);
+            options.rounds = static_cast<int>(rounds);
         }
         else if (name == "--warm-up")
         {
@@ -123,10 +201,11 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
         return valid;
     };
     std::string problem;
-    const CommandLine::Outcome outcome = CommandLine::Read(
-        count, arguments, {"--smoke", "--quiet"},
-        {"--players", "--warm-up", "--measure", "--server", "--floor-relay", "--port"}, take,
-        problem);
+    const CommandLine::Outcome outcome =
+        CommandLine::Read(count, arguments, {"--smoke", "--quiet"},
+                          {"--players", "--modes", "--floors", "--rounds", "--warm-up", "--measure",
+                           "--server", "--floor-relay", "--port"},
+                          take, problem);
     if (outcome == CommandLine::Outcome::Help)
     {
         return Outcome::Help;
@@ -159,7 +238,15 @@ std::string RelayLoadOptions::Usage()
            "  --server PATH     the Server program to measure (default: the one built\n"
            "                    with this benchmark)\n"
            "  --quiet           start the Server with --quiet (no console line per\n"
-           "                    datagram, one stamp per relayed report)\n"
+           "                    datagram, one stamp per relayed report): --modes quiet\n"
+           "  --modes LIST      the Server's modes, comma-separated, each measured at\n"
+           "                    every player count: default, quiet, metrics (default\n"
+           "                    console, --metrics on loopback, scraped every second),\n"
+           "                    quiet-metrics (default: default)\n"
+           "  --floors LIST     the bare relays: plain,batched (default), batched, plain\n"
+           "                    or none\n"
+           "  --rounds N        every player count's steps N times over, alternating,\n"
+           "                    with the medians at the end, 1 to 100 (default 1)\n"
            "  --help            print this text and exit\n"
            "Times may have decimals (0.5) and are at most 3600 seconds.\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RelayKind.h"
+#include "ServerMode.h"
 
 #include <cstdint>
 #include <string>
@@ -24,8 +25,14 @@ public:
     double warmUpSeconds = 1.0;
     double measureSeconds = 5.0;
     std::string serverPath;
-    // Given to the Server after its port: --quiet measures its quiet console.
-    std::vector<std::string> serverArguments;
+    // The Server's modes, measured one after the other at each player count
+    // and in each round, then the floors.
+    std::vector<ServerMode> modes = {ServerMode{}};
+    std::vector<RelayKind> floors = {RelayKind::PlainFloor, RelayKind::BatchedFloor};
+    // Each player count's steps are run this many times over, alternating,
+    // so that every mode meets the machine's load alike; the summary gives
+    // the medians.
+    int rounds = 1;
 
     RelayKind floorKind = RelayKind::PlainFloor;
     std::uint16_t floorPort = 0;

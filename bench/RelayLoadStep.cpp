@@ -1,5 +1,7 @@
 #include "RelayLoadStep.h"
 
+#include "HttpGet.h"
+#include "MetricsScraper.h"
 #include "ProcessUsage.h"
 #include "RelayProgram.h"
 #include "SimulatedPlayers.h"
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -30,17 +34,34 @@ double Percentile(std::vector<std::uint32_t>& latencies, double fraction)
 } // namespace
 
 StepResult RelayLoadStep::Run(RelayKind kind, int players, const LoadTiming& timing,
-                              const std::string& serverPath,
-                              const std::vector<std::string>& serverArguments)
+                              const std::string& serverPath, const ServerMode& mode)
 {
     StepResult result;
     result.kind = kind;
     result.players = players;
+    const bool isServer = kind == RelayKind::Server;
+    result.mode = isServer ? mode.Name() : "";
 
+    std::vector<std::string> serverArguments;
+    if (isServer && mode.quiet)
+    {
+        serverArguments.push_back("--quiet");
+    }
+    const std::uint16_t metricsPort = isServer && mode.metrics ? FreeTcpPort() : 0;
+    if (metricsPort != 0)
+    {
+        serverArguments.push_back("--metrics");
+        serverArguments.push_back("127.0.0.1:" + std::to_string(metricsPort));
+    }
     RelayProgram relay;
     if (!relay.Start(kind, serverPath, serverArguments, result.problem))
     {
         return result;
+    }
+    std::unique_ptr<MetricsScraper> scraper;
+    if (metricsPort != 0)
+    {
+        scraper = std::make_unique<MetricsScraper>(metricsPort);
     }
     SimulatedPlayers simulated(players, kFirstPlayerID);
     if (!simulated.Open(result.problem) || !simulated.Greet(relay.Address(), result.problem))
@@ -67,6 +88,12 @@ StepResult RelayLoadStep::Run(RelayKind kind, int players, const LoadTiming& tim
     ProcessUsage::ReadResidentKilobytes(relay.Pid(), result.residentKilobytes);
     result.droppedAtRelay = UdpDropCounter::DroppedAt(relayPorts) - droppedAtRelayBefore;
     result.droppedAtPlayers = UdpDropCounter::DroppedAt(playerPorts) - droppedAtPlayersBefore;
+    if (scraper != nullptr)
+    {
+        result.scrapes = scraper->Answered();
+        result.failedScrapes = scraper->Failed();
+        scraper.reset();
+    }
     relay.Stop();
     result.errorLine = relay.FirstErrorLine();
     if (!cpuRead)

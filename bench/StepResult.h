@@ -9,6 +9,9 @@
 struct StepResult
 {
     RelayKind kind = RelayKind::Server;
+    // The Server's mode (ServerMode::Name); empty for a floor.
+    std::string mode;
+    int round = 0;
     int players = 0;
     // Empty when the step ran; otherwise why it did not, and nothing below
     // holds.
@@ -30,6 +33,9 @@ struct StepResult
     std::uint64_t droppedAtPlayers = 0;
     // The first line the relay wrote on standard error, if any.
     std::string errorLine;
+    // With metrics: the scrapes answered and those that were not.
+    int scrapes = 0;
+    int failedScrapes = 0;
 
     bool Holds(double p99LimitMilliseconds) const
     {
