@@ -107,6 +107,20 @@ void StampRelayCopiesSideBySide(benchmark::State& state)
 }
 BENCHMARK(StampRelayCopiesSideBySide);
 
+// As the relay stamps them now: the bytes the copies share read once per
+// step for all their chains, in wide vectors where the processor has them.
+void StampRelayCopiesSharingTheirBytes(benchmark::State& state)
+{
+    std::vector<Packet> copies = RelayCopies();
+    for (auto _ : state)
+    {
+        Packet::StampCopyChecksums(copies.data(), static_cast<int>(copies.size()));
+        benchmark::DoNotOptimize(copies.back().GetHeader().checksum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * copies.size()));
+}
+BENCHMARK(StampRelayCopiesSharingTheirBytes);
+
 void VerifyChecksumOfAPacket(benchmark::State& state)
 {
     Packet packet;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -196,12 +197,36 @@ void Vorn::NetworkingComponent::ReportSend(bool sent, int errorCode, bool traffi
     }
     if (trafficOnConsole)
     {
-        std::cout << "NetworkingComponent(): Message of size " << Packet::kWireSize
-                  << " bytes sent.\n";
-        if (flushLine)
+        ReportSent(1, flushLine);
+    }
+}
+
+void Vorn::NetworkingComponent::ReportSent(int count, bool flushLine)
+{
+    // A relay writes one line per copy: the lines of a batch go out in one
+    // write of text made once, not formatted line by line through the
+    // stream, which cost more than the bytes themselves.
+    constexpr int kLinesAtOnce = 64;
+    static const std::string kLines = []
+    {
+        const std::string line = "NetworkingComponent(): Message of size " +
+                                 std::to_string(Packet::kWireSize) + " bytes sent.\n";
+        std::string lines;
+        for (int index = 0; index < kLinesAtOnce; ++index)
         {
-            std::cout.flush();
+            lines += line;
         }
+        return lines;
+    }();
+    const std::size_t lineLength = kLines.size() / kLinesAtOnce;
+    for (int left = count; left > 0; left -= kLinesAtOnce)
+    {
+        const int lines = left < kLinesAtOnce ? left : kLinesAtOnce;
+        std::cout.write(kLines.data(), static_cast<std::streamsize>(lineLength * lines));
+    }
+    if (flushLine)
+    {
+        std::cout.flush();
     }
 }
 
@@ -356,8 +381,10 @@ bool Vorn::NetworkingComponent::AcceptDatagram(ThreadStruct& thread, ReceiveStat
     state.receivedPacket.CopyFrom(state.buffer, length);
     if (trafficOnConsole)
     {
-        std::cout << "NetworkingComponentServer(): Message of size " << Packet::kWireSize
-                  << " bytes received.\n";
+        static const std::string kReceivedLine = "NetworkingComponentServer(): Message of size " +
+                                                 std::to_string(Packet::kWireSize) +
+                                                 " bytes received.\n";
+        std::cout.write(kReceivedLine.data(), static_cast<std::streamsize>(kReceivedLine.size()));
         if (!logs.IsBatching())
         {
             std::cout.flush();

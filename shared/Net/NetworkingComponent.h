@@ -60,6 +60,8 @@ public:
     // (when trafficOnConsole), the error line with its code for one that did
     // not.
     static void ReportSend(bool sent, int errorCode, bool trafficOnConsole, bool flushLine);
+    // The "sent" line of count packets that left, written at once.
+    static void ReportSent(int count, bool flushLine);
 
     Platform::SocketHandle GetSocket() const { return sock; }
     NetworkProtocol GetProtocol() const { return protocol; }

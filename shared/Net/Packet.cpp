@@ -1,6 +1,7 @@
 #include "Net/Packet.h"
 
 #include "Logs/LogsManager.h"
+#include "Net/CopyChecksums.h"
 #include "Net/NetworkingComponent.h"
 #include "Util/EscapedText.h"
 
@@ -113,6 +114,33 @@ void Packet::StampChecksums(Packet* packets, int count)
     for (; index < count; ++index)
     {
         packets[index].StampChecksum();
+    }
+}
+
+void Packet::StampCopyChecksums(Packet* copies, int count)
+{
+    constexpr int kAtOnce = 64;
+    const unsigned char* records[kAtOnce];
+    std::uint64_t checksums[kAtOnce];
+    for (int first = 0; first < count; first += kAtOnce)
+    {
+        const int batch = count - first < kAtOnce ? count - first : kAtOnce;
+        for (int index = 0; index < batch; ++index)
+        {
+            Packet& copy = copies[first + index];
+            copy.header.checksum = 0;
+            records[index] = static_cast<const unsigned char*>(copy.Bytes());
+        }
+        const int numberAt = static_cast<int>(
+            reinterpret_cast<const unsigned char*>(&copies[first].header.messageNumber) -
+            records[0]);
+        CopyChecksums::Compute(records, batch, kWireSize, numberAt,
+                               numberAt + static_cast<int>(sizeof(header.messageNumber)),
+                               checksums);
+        for (int index = 0; index < batch; ++index)
+        {
+            copies[first + index].header.checksum = checksums[index];
+        }
     }
 }
 

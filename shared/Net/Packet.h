@@ -44,6 +44,10 @@ public:
     void StampChecksum();
     // StampChecksum on each of count packets, several hashed side by side.
     static void StampChecksums(Packet* packets, int count);
+    // The same for copies of one packet that differ only in their message
+    // number, as a relay stamps them: their checksums run side by side over
+    // the bytes they share (CopyChecksums).
+    static void StampCopyChecksums(Packet* copies, int count);
 
     // Appends the receive dump, one write per line, the message text escaped
     // (EscapedText).

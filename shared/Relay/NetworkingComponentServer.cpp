@@ -737,15 +737,15 @@ void NetworkingComponentServer::RelayStampedEach(const Packet& packet, std::uint
             copy.GetHeader().messageNumber = firstNumber + static_cast<std::uint32_t>(index);
             datagrams[index] = {copy.Bytes(), Packet::kWireSize, addresses[next + index]};
         }
-        // The same stamps as StampPacket gives each, the checksums of the
-        // batch's copies computed side by side.
-        Packet::StampChecksums(copies, count);
+        // The same stamps as StampPacket gives each; the copies' checksums
+        // run side by side over the bytes they share.
+        Packet::StampCopyChecksums(copies, count);
         const int sent = Platform::SocketSendBatch(sock, datagrams, count);
         const int error = sent < count ? Platform::SocketLastError() : 0;
-        for (int index = 0; index < sent; ++index)
+        nextMessageNumber += static_cast<std::uint32_t>(sent);
+        if (sent > 0)
         {
-            ++nextMessageNumber;
-            ReportSend(true, 0, true, !batchingOutput);
+            ReportSent(sent, !batchingOutput);
         }
         next += sent;
         metrics.CountSent(static_cast<std::uint64_t>(sent),

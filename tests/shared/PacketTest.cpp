@@ -1,6 +1,7 @@
 #include "Net/Packet.h"
 #include "CapturedOutput.h"
 #include "Logs/LogsManager.h"
+#include "Net/CopyChecksums.h"
 #include "Net/NetworkingComponent.h"
 #include "TempDirectory.h"
 #include "UdpTestSocket.h"
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -106,6 +108,75 @@ TEST(Checksum, StampingManyGivesEachPacketItsOwnStamp)
         if (count > 1)
         {
             EXPECT_NE(packets[0].GetHeader().checksum, packets[1].GetHeader().checksum);
+        }
+    }
+}
+
+// A relay's copies differ only in their message number: stamped together,
+// each must carry the checksum the reference byte loop gives it alone, for
+// batches that fill the wide lanes, the narrow ones and neither, and numbers
+// that differ in every byte.
+TEST(Checksum, CopiesStampedTogetherEachCarryTheirOwnChecksum)
+{
+    for (int count : {1, 3, 4, 5, 15, 16, 17, 35, 64, 65, 131})
+    {
+        Packet report;
+        report.Init(0x0102030405060708ULL, MessageType::PlayerPosition, "Player position update",
+                    0xCAFEu);
+        report.GetBody().position = Vector2<float>(12.5f, -3.0f);
+        std::vector<Packet> copies(static_cast<std::size_t>(count), report);
+        for (int index = 0; index < count; ++index)
+        {
+            copies[static_cast<std::size_t>(index)].GetHeader().messageNumber =
+                0xFFFFFFF0u + static_cast<std::uint32_t>(index) * 0x01010101u;
+        }
+        Packet::StampCopyChecksums(copies.data(), count);
+        for (const Packet& copy : copies)
+        {
+            Packet zeroed = copy;
+            zeroed.GetHeader().checksum = 0;
+            EXPECT_EQ(copy.GetHeader().checksum,
+                      ReferenceChecksum(static_cast<const unsigned char*>(zeroed.Bytes()),
+                                        Packet::kWireSize))
+                << count << " copies, number " << copy.GetHeader().messageNumber;
+        }
+    }
+}
+
+// The same sums with and without the wide vectors, wherever the varied bytes
+// lie, none included.
+TEST(Checksum, CopyChecksumsAgreeWithThePlainLoopsWhereverTheCopiesDiffer)
+{
+    constexpr int kLength = 300;
+    constexpr int kCount = 21;
+    std::vector<std::vector<unsigned char>> records(kCount, std::vector<unsigned char>(kLength));
+    for (int index = 0; index < kLength; ++index)
+    {
+        records[0][static_cast<std::size_t>(index)] = static_cast<unsigned char>(index * 37 + 11);
+    }
+    for (const auto& [from, to] :
+         {std::pair<int, int>{0, 0}, {0, 4}, {28, 32}, {100, 180}, {296, 300}, {0, kLength}})
+    {
+        std::vector<const unsigned char*> pointers;
+        for (int copy = 0; copy < kCount; ++copy)
+        {
+            std::vector<unsigned char>& record = records[static_cast<std::size_t>(copy)];
+            record = records[0];
+            for (int index = from; index < to; ++index)
+            {
+                record[static_cast<std::size_t>(index)] ^= static_cast<unsigned char>(copy * 13);
+            }
+            pointers.push_back(record.data());
+        }
+        std::uint64_t fast[kCount];
+        std::uint64_t plain[kCount];
+        CopyChecksums::Compute(pointers.data(), kCount, kLength, from, to, fast);
+        CopyChecksums::ComputePlain(pointers.data(), kCount, kLength, from, to, plain);
+        for (int copy = 0; copy < kCount; ++copy)
+        {
+            const std::uint64_t reference = ReferenceChecksum(pointers[copy], kLength);
+            EXPECT_EQ(fast[copy], reference) << from << ".." << to << ", copy " << copy;
+            EXPECT_EQ(plain[copy], reference) << from << ".." << to << ", copy " << copy;
         }
     }
 }
