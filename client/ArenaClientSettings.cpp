@@ -10,5 +10,7 @@ ProgramSettings ArenaClientSettings()
     settings.perComponentClientID = false;
     settings.handleClientPacket = &HandleClientPacket;
     settings.fillReport = &FillPlayerReport;
+    settings.handleOwnReport = &HandleOwnReport;
+    settings.handleClientIdle = &HandleClientIdle;
     return settings;
 }

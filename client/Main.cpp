@@ -3,7 +3,11 @@
 #include "GameWindow.h"
 #include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
+#include "Match/Hud.h"
 #include "Menu/ConnectionMenuFlow.h"
+#include "Menu/GameMenu.h"
+#include "Net/ClientPacketHandler.h"
+#include "Net/NetworkingComponentClient.h"
 #include "Net/ServerConnection.h"
 #include "Platform/PlatformArguments.h"
 #include "Platform/PlatformClock.h"
@@ -13,9 +17,13 @@
 #include "Util/MiscUtils.h"
 #include "Util/ProgramSettings.h"
 
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Window/Event.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -99,18 +107,47 @@ int ArenaClientMain(int count, const char* const* arguments)
     // Greets, and receives on the greeting's socket: the server answers to
     // the address the greeting came from. Without a socket the component
     // says why and the game runs on without a server.
-    ServerConnection connection;
-    connection.SetName(ProgramSettings::Get().playerName);
-    connection.Open(MiscUtils::GenerateRandomNumber(), ProgramSettings::Get().serverAddress,
-                    ProgramSettings::Get().serverPort, Platform::GetMilliseconds());
-    gameManager->SetFrameTask([&connection](std::uint32_t frameTime)
-                              { connection.Tick(frameTime); });
+    std::unique_ptr<ServerConnection> connection = std::make_unique<ServerConnection>();
+    connection->SetName(ProgramSettings::Get().playerName);
+    connection->Open(MiscUtils::GenerateRandomNumber(), ProgramSettings::Get().serverAddress,
+                     ProgramSettings::Get().serverPort, Platform::GetMilliseconds());
+
+    GameMenu menu;
+    sf::RenderWindow* window = *GetGameWindow();
+    gameManager->SetEventFilter([&menu, window](const sf::Event& event)
+                                { return menu.HandleEvent(event, *window); });
+    gameManager->SetTopLayer([&menu](sf::RenderWindow& target) { menu.Draw(target); });
+    gameManager->SetFrameTask(
+        [&connection, &menu](std::uint32_t frameTime)
+        {
+            ProgramSettings joined = ProgramSettings::Get();
+            if (menu.TakeJoinRequest(joined))
+            {
+                // Leaves as closing the window does, then joins afresh:
+                // another player, as far as any server can tell.
+                connection->Close();
+                connection.reset();
+                ForgetMatch();
+                // Nothing that reads the settings runs now: the receive
+                // thread has stopped.
+                ProgramSettings::Set(joined);
+                NetworkingComponentClient::clientID.store(0);
+                connection = std::make_unique<ServerConnection>();
+                connection->SetName(joined.playerName);
+                connection->Open(MiscUtils::GenerateRandomNumber(), joined.serverAddress,
+                                 joined.serverPort, frameTime);
+            }
+            connection->Tick(frameTime);
+            Hud::Get().SetLines(connection->StatusLines());
+        });
 
     RunGame(GetGameWindow());
 
     gameManager->SetFrameTask(nullptr);
+    gameManager->SetEventFilter(nullptr);
+    gameManager->SetTopLayer(nullptr);
     // The goodbye leaves before the receive thread stops.
-    connection.Close();
+    connection->Close();
     return 0;
 }
 } // namespace

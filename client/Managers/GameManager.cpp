@@ -107,6 +107,8 @@ void GameManager::Uninit()
     }
 
     frameTask = nullptr;
+    eventFilter = nullptr;
+    topLayer = nullptr;
     inputsManager = nullptr;
     window = nullptr;
     lastTickTime = 0;
@@ -237,6 +239,10 @@ void GameManager::HandleEvents()
         {
             window->close();
         }
+        if (eventFilter && eventFilter(event))
+        {
+            continue;
+        }
         if (scene != nullptr)
         {
             scene->HandleEvent(event);
@@ -251,6 +257,10 @@ void GameManager::Draw()
         return;
     }
     window->clear(sf::Color(100, 100, 100, 255));
+    if (scene != nullptr)
+    {
+        scene->DrawUnderlay(*window);
+    }
     for (GameObject* gameObject : gameObjects)
     {
         gameObject->Draw(window);
@@ -258,6 +268,10 @@ void GameManager::Draw()
     if (scene != nullptr)
     {
         scene->DrawOverlay(*window);
+    }
+    if (topLayer)
+    {
+        topLayer(*window);
     }
     window->display();
 }
@@ -276,6 +290,16 @@ void GameManager::DestroyGameObject(GameObject* gameObject)
 void GameManager::SetFrameTask(std::function<void(std::uint32_t frameTime)> task)
 {
     frameTask = std::move(task);
+}
+
+void GameManager::SetEventFilter(std::function<bool(const sf::Event& event)> filter)
+{
+    eventFilter = std::move(filter);
+}
+
+void GameManager::SetTopLayer(std::function<void(sf::RenderWindow& window)> layer)
+{
+    topLayer = std::move(layer);
 }
 
 void GameManager::PostToMainThread(std::function<void()> task)

@@ -8,8 +8,9 @@
 
 namespace sf
 {
+class Event;
 class RenderWindow;
-}
+} // namespace sf
 
 class GameObject;
 class InputsManager;
@@ -51,6 +52,12 @@ public:
     // Runs the task on the main thread at the start of the next update,
     // before spawning, in the order tasks were posted. Thread-safe.
     void PostToMainThread(std::function<void()> task);
+    // Sees every window event before the scene; an event it returns true
+    // for is its own and goes no further (the window's closing always
+    // closes it). Main thread only; an empty filter takes nothing.
+    void SetEventFilter(std::function<bool(const sf::Event& event)> filter);
+    // Drawn last of every frame, over the scene's overlay. Main thread only.
+    void SetTopLayer(std::function<void(sf::RenderWindow& window)> layer);
     float GetDeltaTime() const { return deltaTime; }
     GameObject* GetPlayer() const { return player; }
     void SetPlayer(GameObject* newPlayer) { player = newPlayer; }
@@ -82,6 +89,8 @@ private:
     std::mutex spawnQueueMutex; // guards gameObjectsToSpawn
 
     std::function<void(std::uint32_t)> frameTask;
+    std::function<bool(const sf::Event&)> eventFilter;
+    std::function<void(sf::RenderWindow&)> topLayer;
     std::mutex mainThreadTasksMutex; // guards mainThreadTasks
     std::vector<std::function<void()>> mainThreadTasks;
 };

@@ -50,6 +50,7 @@ void InputsManager::Uninit()
     {
         entry = KeyEventStructure();
     }
+    suspended = false;
     isInitialized = false;
 }
 
@@ -108,6 +109,10 @@ KeyState InputsManager::GetKeyState(Vorn::Key key) const
 
 bool InputsManager::IsKeyDown(Vorn::Key key) const
 {
+    if (suspended)
+    {
+        return false;
+    }
     const KeyState state = GetKeyState(key);
     return state == KeyState::Pressed || state == KeyState::Held;
 }

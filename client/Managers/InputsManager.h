@@ -21,8 +21,11 @@ public:
     void PollKeys();
     KeyEventStructure& GetGeyEventStructure(Vorn::Key key);
     KeyState GetKeyState(Vorn::Key key) const;
-    // Pressed or held.
+    // Pressed or held; never while the game's keys are suspended.
     bool IsKeyDown(Vorn::Key key) const;
+    // While a menu is open over the game, its keys do nothing in the game.
+    void SetSuspended(bool isSuspended) { suspended = isSuspended; }
+    bool IsSuspended() const { return suspended; }
     // Pressed, Held or Released; a later registration replaces the earlier one.
     void RegisterEventToKey(Vorn::Key key, KeyState state, const KeyEvent& event);
     void UnregisterEventFromKey(Vorn::Key key, KeyState state);
@@ -34,5 +37,6 @@ private:
     static constexpr int kKeyCount = 256;
 
     bool isInitialized;
+    bool suspended = false;
     std::array<KeyEventStructure, kKeyCount> keyEvents;
 };

@@ -5,9 +5,12 @@
 #include "Engine/ZeroedAllocation.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
+#include "Match/Hud.h"
 #include "Match/Match.h"
 #include "Match/ScoreboardView.h"
+#include "Objects/Arena.h"
 #include "Objects/Camera.h"
+#include "Objects/NamedAvatar.h"
 #include "Objects/Player.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -21,7 +24,39 @@ void MainScene::Update(float deltaTime)
 
 void MainScene::HandleEvent(sf::Event) {}
 
+void MainScene::DrawUnderlay(sf::RenderWindow& window)
+{
+    Arena::Get().DrawFloor(window);
+}
+
 void MainScene::DrawOverlay(sf::RenderWindow& window)
+{
+    DrawMinimap(window);
+    DrawScoreboard(window);
+    Hud::Get().Draw(window);
+}
+
+void MainScene::DrawMinimap(sf::RenderWindow& window)
+{
+    const GameObject* player = gameManager != nullptr ? gameManager->GetPlayer() : nullptr;
+    if (!Arena::Get().IsSet() || player == nullptr)
+    {
+        return;
+    }
+    // Where the avatars are drawn: their smoothed positions.
+    std::vector<Vector2<float>> others;
+    for (const GameObject* gameObject : gameManager->GetGameObjects())
+    {
+        if (dynamic_cast<const NamedAvatar*>(gameObject) != nullptr &&
+            !gameObject->IsMarkedForDestroy())
+        {
+            others.push_back(gameObject->GetPosition(kCenterAnchor));
+        }
+    }
+    Arena::Get().DrawMinimap(window, player->GetPosition(kCenterAnchor), others);
+}
+
+void MainScene::DrawScoreboard(sf::RenderWindow& window)
 {
     const bool isHeld =
         window.hasFocus() && InputsManager::GetInstance()->IsKeyDown(Vorn::Key::Tab);

@@ -18,6 +18,8 @@ void Scene::Update(float)
     }
 }
 
+void Scene::DrawUnderlay(sf::RenderWindow&) {}
+
 void Scene::DrawOverlay(sf::RenderWindow&) {}
 
 void Scene::Init(GameManager* manager)

@@ -22,6 +22,8 @@ public:
     // Ends the scene when an end was requested.
     virtual void Update(float deltaTime);
     virtual void HandleEvent(sf::Event event) = 0;
+    // Drawn under every object, in the world's view; nothing by default.
+    virtual void DrawUnderlay(sf::RenderWindow& window);
     // Drawn over every object, in window pixels; nothing by default.
     virtual void DrawOverlay(sf::RenderWindow& window);
     // Stores the manager once; a second call does nothing.

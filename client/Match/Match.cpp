@@ -5,10 +5,12 @@
 #include "Engine/GameObject.h"
 #include "Engine/ZeroedAllocation.h"
 #include "Managers/GameManager.h"
+#include "Match/LinkQuality.h"
 #include "Match/RemoteShot.h"
 #include "Net/NetworkingComponentClient.h"
 #include "Net/Packet.h"
 #include "Objects/Player.h"
+#include "Platform/PlatformClock.h"
 #include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/Color.hpp>
@@ -54,6 +56,7 @@ void Match::Reset()
     spawnedShots.clear();
     scores = ScoreTable();
     present.clear();
+    links.clear();
     const std::lock_guard<std::mutex> lock(logMutex);
     logLines.clear();
 }
@@ -119,6 +122,11 @@ void Match::FillReport(Packet& packet, std::uint32_t now)
         record.hitSlice.push_back(hitsTaken[row]);
     }
     nextSlice += record.hitSlice.size();
+    LinkQuality& link = LinkQuality::Get();
+    record.hasLink = true;
+    record.ping = link.Ping(now);
+    record.loss = link.Loss(now);
+    record.linkCounter = link.Sent(now);
     record.WriteTo(packet);
     if (frameReportAsked)
     {
@@ -200,6 +208,16 @@ void Match::TakeRemoteRecord(std::uint64_t sender, const ReportExtension& record
     {
         scores.TakeSlice(sender, record.hitSlice);
     }
+    if (record.hasLink)
+    {
+        // A counter that goes back is an old report's, or a forger's.
+        const auto known = links.find(sender);
+        if (known == links.end() ||
+            static_cast<std::int32_t>(record.linkCounter - known->second.counter) > 0)
+        {
+            links[sender] = {record.linkCounter, record.ping, record.loss};
+        }
+    }
     if (!record.hasShots || !record.hasMotion)
     {
         return;
@@ -247,12 +265,14 @@ void Match::SetPresent(std::uint64_t player, const std::string& name, bool isPre
     else
     {
         present.erase(player);
+        links.erase(player);
     }
 }
 
 std::vector<Match::BoardRow> Match::Board() const
 {
     const std::uint64_t self = NetworkingComponentClient::clientID.load();
+    const std::uint32_t now = Platform::GetMilliseconds();
     ScoreTable table = scores;
     std::map<std::uint64_t, std::uint32_t> own;
     for (const HitCount& row : hitsTaken)
@@ -278,11 +298,19 @@ std::vector<Match::BoardRow> Match::Board() const
         {
             const std::string& name = ProgramSettings::Get().playerName;
             line.name = name.empty() ? ShortID(row.player) : name;
+            line.ping = LinkQuality::Get().Ping(now);
+            line.loss = LinkQuality::Get().Loss(now);
         }
         else
         {
             line.name = named != present.end() && !named->second.empty() ? named->second
                                                                          : ShortID(row.player);
+            const auto link = links.find(row.player);
+            if (link != links.end())
+            {
+                line.ping = link->second.ping;
+                line.loss = link->second.loss;
+            }
         }
         line.hitsScored = row.hitsScored;
         line.timesHit = row.timesHit;

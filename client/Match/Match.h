@@ -45,6 +45,9 @@ public:
         std::uint32_t hitsScored = 0;
         std::uint32_t timesHit = 0;
         bool isLocal = false;
+        // Milliseconds and per mille; ReportExtension::kUnknown when not known.
+        std::uint16_t ping = ReportExtension::kUnknown;
+        std::uint16_t loss = ReportExtension::kUnknown;
     };
 
     static Match& Get();
@@ -73,6 +76,11 @@ public:
     void SetPresent(std::uint64_t player, const std::string& name, bool isPresent);
 
     std::vector<BoardRow> Board() const;
+    // Other players present.
+    std::size_t PresentCount() const { return present.size(); }
+
+    // On the console now, in the log with the receive thread's next batch.
+    void WriteEvent(const std::string& line);
 
     // Lines for the log file, taken by the receive thread. Thread-safe.
     std::vector<std::string> TakeLogLines();
@@ -81,9 +89,6 @@ public:
 
 private:
     Match() = default;
-
-    // On the console now, in the log with the receive thread's next batch.
-    void WriteEvent(const std::string& line);
 
     struct LocalShot
     {
@@ -117,6 +122,14 @@ private:
     std::map<std::uint64_t, std::map<std::uint32_t, std::uint32_t>> spawnedShots;
     ScoreTable scores;
     std::map<std::uint64_t, std::string> present;
+    // What each other player last said of its link, by its own counter.
+    struct RemoteLink
+    {
+        std::uint32_t counter = 0;
+        std::uint16_t ping = ReportExtension::kUnknown;
+        std::uint16_t loss = ReportExtension::kUnknown;
+    };
+    std::map<std::uint64_t, RemoteLink> links;
 
     std::mutex logMutex; // guards logLines
     std::vector<std::string> logLines;

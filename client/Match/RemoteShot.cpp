@@ -4,6 +4,7 @@
 #include "Managers/GameManager.h"
 #include "Match/HitRule.h"
 #include "Match/Match.h"
+#include "Objects/Arena.h"
 #include "Platform/PlatformClock.h"
 
 RemoteShot::RemoteShot(std::uint64_t shooter, const Vector2<float>& spawn)
@@ -14,11 +15,20 @@ RemoteShot::RemoteShot(std::uint64_t shooter, const Vector2<float>& spawn)
 void RemoteShot::Update(float deltaTime)
 {
     Projectile::Update(deltaTime);
-    const Vector2<float> position = GetPosition(kCenterAnchor);
+    Vector2<float> position = GetPosition(kCenterAnchor);
     const GameObject* player = GameManager::GetInstance()->GetPlayer();
     const Vector2<float> from = pathStart;
     pathStart = position;
-    if (player == nullptr || IsMarkedForDestroy())
+    // Its last frame is no longer a threat; a border ends it, but not what
+    // it touched on its way there.
+    const bool outlived = HasOutlived();
+    // Placed late, a shot may already lie beyond a border: it ended there,
+    // and nothing behind the wall is hit.
+    if (Arena::Get().EndOfPath(from, position, kRadius, position))
+    {
+        Destroy();
+    }
+    if (player == nullptr || outlived)
     {
         return;
     }

@@ -12,14 +12,31 @@
 namespace
 {
 // Window pixels: the board keeps its size whatever the camera does.
-constexpr float kWidth = 720.f;
+constexpr float kWidth = 960.f;
 constexpr float kRowHeight = 40.f;
 constexpr float kPadding = 24.f;
 constexpr unsigned int kCharacterSize = 28;
-constexpr float kScoredColumn = 380.f;
-constexpr float kHitColumn = 560.f;
+constexpr float kScoredColumn = 340.f;
+constexpr float kHitColumn = 510.f;
+constexpr float kPingColumn = 660.f;
+constexpr float kLossColumn = 800.f;
 const sf::Color kBackground(0, 0, 0, 190);
 const sf::Color kLocalRow(40, 90, 255, 200);
+
+std::string PingText(std::uint16_t ping)
+{
+    return ping == ReportExtension::kUnknown ? "?" : std::to_string(ping) + " ms";
+}
+
+// Per mille as a percentage with one decimal: 205 is 20.5%.
+std::string LossText(std::uint16_t loss)
+{
+    if (loss == ReportExtension::kUnknown)
+    {
+        return "?";
+    }
+    return std::to_string(loss / 10) + "." + std::to_string(loss % 10) + "%";
+}
 
 void DrawText(sf::RenderWindow& window, const std::string& utf8, float x, float y,
               const sf::Color& color)
@@ -51,6 +68,8 @@ void ScoreboardView::Draw(sf::RenderWindow& window, const std::vector<Match::Boa
     DrawText(window, "Player", left + kPadding, y, heading);
     DrawText(window, "Hits scored", left + kScoredColumn, y, heading);
     DrawText(window, "Times hit", left + kHitColumn, y, heading);
+    DrawText(window, "Ping", left + kPingColumn, y, heading);
+    DrawText(window, "Loss", left + kLossColumn, y, heading);
     for (const Match::BoardRow& row : rows)
     {
         y += kRowHeight;
@@ -64,6 +83,8 @@ void ScoreboardView::Draw(sf::RenderWindow& window, const std::vector<Match::Boa
         DrawText(window, row.name, left + kPadding, y, sf::Color::White);
         DrawText(window, std::to_string(row.hitsScored), left + kScoredColumn, y, sf::Color::White);
         DrawText(window, std::to_string(row.timesHit), left + kHitColumn, y, sf::Color::White);
+        DrawText(window, PingText(row.ping), left + kPingColumn, y, sf::Color::White);
+        DrawText(window, LossText(row.loss), left + kLossColumn, y, sf::Color::White);
     }
     window.setView(gameView);
 }
@@ -74,7 +95,8 @@ std::string ScoreboardView::Describe(const std::vector<Match::BoardRow>& rows)
     for (const Match::BoardRow& row : rows)
     {
         line += " [" + row.name + (row.isLocal ? " (you)" : "") + ": " +
-                std::to_string(row.hitsScored) + " hits, hit " + std::to_string(row.timesHit) + "]";
+                std::to_string(row.hitsScored) + " hits, hit " + std::to_string(row.timesHit) +
+                ", ping " + PingText(row.ping) + "]";
     }
     return line;
 }

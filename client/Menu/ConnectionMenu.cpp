@@ -50,12 +50,26 @@ void SetUpBox(sf::RectangleShape& box, const sf::Vector2f& position)
     box.setPosition(position);
 }
 
+// A line's text stands centred in its box by the font's own measures, not by
+// what it happens to hold: from the top of its capitals to the foot of its
+// descenders. SFML puts a text's baseline one character size below the
+// position it is given.
+float CentredTextTop(const sf::Font& font, const sf::RectangleShape& box)
+{
+    const float capitalTop = -font.getGlyph(U'H', inputCharacterSize, false).bounds.top;
+    const sf::FloatRect descender = font.getGlyph(U'g', inputCharacterSize, false).bounds;
+    const float descenderFoot = descender.top + descender.height;
+    const float span = capitalTop + descenderFoot;
+    const float baseline = box.getPosition().y + (box.getSize().y - span) / 2.f + capitalTop;
+    return baseline - static_cast<float>(inputCharacterSize);
+}
+
 void DrawInput(sf::RenderWindow& window, const sf::String& typed, const sf::Font& font,
-               const sf::Vector2f& position)
+               const sf::RectangleShape& box)
 {
     sf::Text input(typed, font, inputCharacterSize);
     input.setFillColor(sf::Color::Black);
-    input.setPosition(position);
+    input.setPosition(box.getPosition().x + 10.f, CentredTextTop(font, box));
     window.draw(input);
 }
 } // namespace
@@ -208,7 +222,12 @@ void ConnectionMenu::HandleClick(const sf::Vector2f& point)
 void ConnectionMenu::Draw(sf::RenderWindow& window)
 {
     window.clear(sf::Color::Black);
+    DrawContents(window);
+    window.display();
+}
 
+void ConnectionMenu::DrawContents(sf::RenderWindow& window)
+{
     window.draw(pseudoLabel);
     window.draw(pseudoBox);
     window.draw(ipLabel);
@@ -217,11 +236,9 @@ void ConnectionMenu::Draw(sf::RenderWindow& window)
     window.draw(portBox);
     window.draw(problemLine);
 
-    DrawInput(window, pseudoString, font, sf::Vector2f(210.f, 89.f));
-    DrawInput(window, ipString, font, sf::Vector2f(210.f, 189.f));
-    DrawInput(window, portString, font, sf::Vector2f(210.f, 289.f));
-
-    window.display();
+    DrawInput(window, pseudoString, font, pseudoBox);
+    DrawInput(window, ipString, font, ipBox);
+    DrawInput(window, portString, font, portBox);
 }
 
 void ConnectionMenu::Fill(const std::string& pseudoUtf8, const std::string& ip,

@@ -31,7 +31,11 @@ public:
     // event of the window through here; drivers without a window call it
     // themselves.
     bool HandleEvent(const sf::Event& event, const sf::Vector2f& pointer);
+    // Clears the window, draws the screen and shows it.
     void Draw(sf::RenderWindow& window);
+    // The captions, boxes and texts alone, over whatever the window holds,
+    // in its current view.
+    void DrawContents(sf::RenderWindow& window);
 
     // Puts texts into the boxes, the pseudonym as UTF-8 (a name given on the
     // command line may hold what cannot be typed here).

@@ -19,8 +19,9 @@ std::string WithoutReturns(std::string text)
     return text;
 }
 
-// Empty when the texts can be played with, else the line that says why.
-std::string Take(const ConnectionMenu& menu, ProgramSettings& settings)
+} // namespace
+
+std::string ConnectionMenuFlow::Take(const ConnectionMenu& menu, ProgramSettings& settings)
 {
     const std::string name = WithoutReturns(menu.GetPseudoUtf8());
     const std::string host = WithoutReturns(menu.GetIP());
@@ -54,7 +55,6 @@ std::string Take(const ConnectionMenu& menu, ProgramSettings& settings)
     settings.serverPort = port;
     return "";
 }
-} // namespace
 
 ConnectionMenuFlow::Result ConnectionMenuFlow::Run(sf::RenderWindow& window,
                                                    ProgramSettings& settings)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <string>
+
 namespace sf
 {
 class RenderWindow;
 }
+class ConnectionMenu;
 struct ProgramSettings;
 
 // The connection menu in front of the game: the boxes start with the name,
@@ -20,4 +23,7 @@ public:
     };
 
     static Result Run(sf::RenderWindow& window, ProgramSettings& settings);
+    // Takes the menu's texts into settings when they can be played with;
+    // otherwise leaves settings alone and returns the line that says why.
+    static std::string Take(const ConnectionMenu& menu, ProgramSettings& settings);
 };

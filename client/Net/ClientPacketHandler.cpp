@@ -5,13 +5,17 @@
 #include "Engine/ZeroedAllocation.h"
 #include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
+#include "Match/LinkQuality.h"
 #include "Match/Match.h"
+#include "Net/ArenaSize.h"
 #include "Net/NetworkingComponentClient.h"
 #include "Net/Packet.h"
 #include "Net/PlayerName.h"
 #include "Net/ReportExtension.h"
 #include "Net/ReportOrder.h"
+#include "Objects/Arena.h"
 #include "Objects/NamedAvatar.h"
+#include "Objects/Player.h"
 #include "Platform/PlatformClock.h"
 #include "Util/ProgramSettings.h"
 
@@ -160,9 +164,44 @@ void HandleHello(const Packet& packet, LogsManager* logs)
     }
 }
 
+// Runs on the main thread. The local player, if the new walls leave it
+// outside or inside one, goes back to the spawn point.
+void TakeArena(bool hasArena, ArenaSize size)
+{
+    Arena& arena = Arena::Get();
+    if (!hasArena)
+    {
+        arena.Remove();
+        return;
+    }
+    arena.Build(static_cast<float>(size.width), static_cast<float>(size.height));
+    Player* player = dynamic_cast<Player*>(GameManager::GetInstance()->GetPlayer());
+    if (player != nullptr && !arena.Holds(player->GetPosition(kCenterAnchor), player->GetRadius()))
+    {
+        player->Respawn();
+    }
+}
+
+void WriteWaitingLines(LogsManager* logs)
+{
+    // The main thread has no log file: its lines wait for this one.
+    for (const std::string& line : Match::Get().TakeLogLines())
+    {
+        if (logs != nullptr)
+        {
+            logs->Write(line, true);
+        }
+    }
+}
+
 void HandleWelcome(const Packet& packet, LogsManager* logs)
 {
     const std::uint32_t entityID = packet.GetBody().entityID;
+    // Every Welcome says what the arena is now: none from a server without
+    // one (or one that knows nothing of arenas).
+    ArenaSize arena;
+    const bool hasArena = ArenaSize::ReadFrom(packet, arena) == RecordReader::Result::Read;
+    GameManager::GetInstance()->PostToMainThread([hasArena, arena] { TakeArena(hasArena, arena); });
     // Numbers start over only with a new session: after a greeting that
     // followed the server's silence, or when the server knows this client
     // under another entity id. The first Welcome is no such thing: the
@@ -307,14 +346,7 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
 
 void HandleClientPacket(const Packet& packet, LogsManager* logs)
 {
-    // The main thread has no log file: its lines wait for this one.
-    for (const std::string& line : Match::Get().TakeLogLines())
-    {
-        if (logs != nullptr)
-        {
-            logs->Write(line, true);
-        }
-    }
+    WriteWaitingLines(logs);
     switch (packet.GetHeader().messageType)
     {
     case MessageType::Hello:
@@ -332,6 +364,51 @@ void HandleClientPacket(const Packet& packet, LogsManager* logs)
     default:
         break;
     }
+}
+
+void HandleOwnReport(const Packet& packet)
+{
+    ReportExtension record;
+    if (ReportExtension::ReadFrom(packet, record) == RecordReader::Result::Read && record.hasLink)
+    {
+        LinkQuality::Get().Echoed(record.linkCounter, Platform::GetMilliseconds());
+    }
+}
+
+void HandleClientIdle(LogsManager* logs)
+{
+    WriteWaitingLines(logs);
+}
+
+void ForgetMatch()
+{
+    newSessionExpected.store(false);
+    ClientReportOrder().Restart();
+    RemoteNames().clear();
+    for (const auto& player : NetworkingComponentClient::remotePlayers)
+    {
+        DestroyAvatars(player.second);
+    }
+    NetworkingComponentClient::remotePlayers.clear();
+    {
+        const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
+        NetworkingComponentClient::localEntities.clear();
+    }
+    NetworkingComponentClient::sessionToken.store(0);
+    LinkQuality::Get().Reset();
+    // After every task the old receive thread posted, which would otherwise
+    // bring back a player of the old match.
+    GameManager::GetInstance()->PostToMainThread(
+        []
+        {
+            Match::Get().Reset();
+            Arena::Get().Remove();
+            Player* player = dynamic_cast<Player*>(GameManager::GetInstance()->GetPlayer());
+            if (player != nullptr)
+            {
+                player->Respawn();
+            }
+        });
 }
 
 void FillPlayerReport(Packet& packet)

@@ -3,10 +3,12 @@
 #include "Engine/CenterAnchor.h"
 #include "Engine/GameObject.h"
 #include "Managers/GameManager.h"
+#include "Match/LinkQuality.h"
 #include "Match/Match.h"
 #include "Net/ClientPacketHandler.h"
 #include "Net/Packet.h"
 #include "Net/PlayerName.h"
+#include "Platform/PlatformClock.h"
 #include "Util/ProgramSettings.h"
 
 ServerConnection::~ServerConnection()
@@ -22,6 +24,7 @@ bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAdd
         return true;
     }
     address = serverAddress;
+    port = serverPort;
     if (!component.Init(clientID, NetworkProtocol::UDP) ||
         !component.Setup(address.c_str(), serverPort))
     {
@@ -41,6 +44,7 @@ bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAdd
     component.StartReceiving();
     heardSeen = component.GetHeardCount();
     welcomesSeen = component.GetWelcomeCount();
+    lastHeard = now;
     return true;
 }
 
@@ -55,6 +59,13 @@ void ServerConnection::Tick(std::uint32_t now)
     {
         heardSeen = heard;
         lastHeard = now;
+        isSilent = false;
+    }
+    // Once per silence: at start with no server there, or when it stops.
+    if (!isSilent && now - lastHeard >= kSilenceLimit)
+    {
+        isSilent = true;
+        Match::Get().WriteEvent("ServerConnection(Status): No answer from " + ServerText() + ".");
     }
     const std::uint32_t welcomes = component.GetWelcomeCount();
     if (welcomes != welcomesSeen)
@@ -90,6 +101,34 @@ void ServerConnection::Tick(std::uint32_t now)
     {
         Greet(now);
     }
+}
+
+std::string ServerConnection::ServerText() const
+{
+    return address + ":" + std::to_string(port);
+}
+
+std::vector<std::string> ServerConnection::StatusLines() const
+{
+    if (!isOnline)
+    {
+        return {"Offline: no socket towards " + ServerText() +
+                ". Press M for the connection menu."};
+    }
+    if (isSilent)
+    {
+        return {"No answer from " + ServerText() +
+                ". Is a Server running there? Press M for the connection menu."};
+    }
+    if (!isWelcomed)
+    {
+        return {"Connecting to " + ServerText() + "..."};
+    }
+    const std::uint16_t ping = LinkQuality::Get().Ping(Platform::GetMilliseconds());
+    return {"Server " + ServerText(),
+            "Ping " +
+                (ping == LinkQuality::kUnknown ? std::string("?") : std::to_string(ping) + " ms"),
+            "Players " + std::to_string(Match::Get().PresentCount() + 1)};
 }
 
 void ServerConnection::Close()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The client's standing with the server, kept on its one long-lived socket:
 // greeting until welcomed, proving the address right after the Welcome,
@@ -19,7 +20,9 @@ public:
     // While welcomed, the player is reported at least this often, moving or
     // not: the server sees the client is there, and its reports come back.
     static constexpr std::uint32_t kReportInterval = 2000;
-    // A welcomed client that hears nothing for this long greets again.
+    // A welcomed client that hears nothing for this long greets again; any
+    // client that hears nothing for this long says the server does not
+    // answer.
     static constexpr std::uint32_t kSilenceLimit = 5000;
 
     ServerConnection() = default;
@@ -43,6 +46,16 @@ public:
 
     bool IsOnline() const { return isOnline; }
     bool IsWelcomed() const { return isWelcomed; }
+    // Nothing came from the server for kSilenceLimit, since it was opened or
+    // since it last answered.
+    bool IsSilent() const { return isSilent; }
+    // "HOST:PORT" of the server.
+    std::string ServerText() const;
+    // What the player should know of the connection, a line each: where it
+    // stands before the Welcome or in a silence, else the server, the ping
+    // and the players present. The ping is the link's own, on the clock its
+    // reports are timed by.
+    std::vector<std::string> StatusLines() const;
     const NetworkingComponentClient& GetComponent() const { return component; }
 
 private:
@@ -53,7 +66,9 @@ private:
     // The component keeps a pointer to the text.
     std::string address;
     std::string name;
+    int port = 0;
     bool isOnline = false;
+    bool isSilent = false;
     bool isWelcomed = false;
     std::uint32_t lastGreeting = 0;
     std::uint32_t lastReport = 0;

@@ -18,6 +18,7 @@ const float kMinimapWidth = 150.0f;
 const Vector2<float> kMinimapPosition(50.0f, 50.0f);
 const float kPlayerMarkerRadius = 5.0f;
 const sf::Color kPlayerMarkerColor(255, 255, 255, 255);
+const sf::Color kOtherMarkerColor(255, 0, 0, 255);
 const Vector2<float> kTopLeft(0.0f, 0.0f);
 
 struct BorderPlan
@@ -142,6 +143,12 @@ bool Map::CanCollideWith(const GameObject*) const
 
 void Map::DrawMinimap(sf::RenderWindow* window, const Vector2<float>& playerPosition)
 {
+    DrawMinimap(window, playerPosition, {});
+}
+
+void Map::DrawMinimap(sf::RenderWindow* window, const Vector2<float>& playerPosition,
+                      const std::vector<Vector2<float>>& otherPlayers)
+{
     const Vector2<float> minimapPosition = kMinimapPosition;
     const float scale = kMinimapWidth / width;
 
@@ -155,6 +162,14 @@ void Map::DrawMinimap(sf::RenderWindow* window, const Vector2<float>& playerPosi
         scaledBorder.setPosition(newCenter.ToSfVector());
         scaledBorder.setFillColor(border->GetSfShape()->getFillColor());
         window->draw(scaledBorder);
+    }
+
+    for (const Vector2<float>& other : otherPlayers)
+    {
+        Vorn::CircleShape otherShape;
+        otherShape.Init(other * scale + minimapPosition, kPlayerMarkerRadius);
+        otherShape.SetFillColor(kOtherMarkerColor);
+        otherShape.Draw(window);
     }
 
     const Vector2<float> scaledPlayerPosition = playerPosition * scale + minimapPosition;

@@ -32,6 +32,10 @@ public:
     // Minimap of the borders and a marker at the player's position, then the
     // inherited drawing; in world coordinates under the window's current view.
     void DrawMinimap(sf::RenderWindow* window, const Vector2<float>& playerPosition);
+    // The same, with a red marker for each other player, drawn before the
+    // player's own.
+    void DrawMinimap(sf::RenderWindow* window, const Vector2<float>& playerPosition,
+                     const std::vector<Vector2<float>>& otherPlayers);
     // Top, bottom, left, right once Init has succeeded; empty before.
     const std::vector<std::unique_ptr<Vorn::RectangleShape>>& GetBorders() const { return borders; }
 

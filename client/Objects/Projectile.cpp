@@ -1,13 +1,9 @@
 #include "Objects/Projectile.h"
 
 #include "Engine/CenterAnchor.h"
+#include "Objects/Arena.h"
 
 #include <SFML/Graphics/Color.hpp>
-
-namespace
-{
-constexpr float kShotRadius = 5.0f;
-} // namespace
 
 Projectile::Projectile()
     : isInitialized(false), projectileSpeed(0.0f), lifeTime(0.0f), elapsedTime(0.0f), owner(nullptr)
@@ -34,7 +30,7 @@ bool Projectile::Init(const Vector2<float>& position, const Vector2<float>& newD
                       float speed, float newLifeTime)
 {
     // A second call fails inside the entity's own Init.
-    if (!GameObject::Init(position, kShotRadius, sf::Color(255, 0, 0, 255)))
+    if (!GameObject::Init(position, kRadius, sf::Color(255, 0, 0, 255)))
     {
         return false;
     }
@@ -53,8 +49,13 @@ void Projectile::Update(float deltaTime)
     {
         Destroy();
     }
-    const Vector2<float> newPosition =
-        GetPosition(kCenterAnchor) + (direction * projectileSpeed) * deltaTime;
+    const Vector2<float> position = GetPosition(kCenterAnchor);
+    Vector2<float> newPosition = position + (direction * projectileSpeed) * deltaTime;
+    // A shot ends where it meets a border of the arena, on every client alike.
+    if (Arena::Get().EndOfPath(position, newPosition, kRadius, newPosition))
+    {
+        Destroy();
+    }
     SetPosition(newPosition, kCenterAnchor);
 }
 

@@ -7,6 +7,8 @@
 class Projectile : public GameObject
 {
 public:
+    static constexpr float kRadius = 5.0f;
+
     Projectile();
     ~Projectile() override;
 
@@ -27,6 +29,8 @@ public:
     float GetProjectileSpeed() const { return projectileSpeed; }
     void SetProjectileSpeed(float speed) { projectileSpeed = speed; }
     void SetLifeTime(float newLifeTime) { lifeTime = newLifeTime; }
+    // Its lifetime has passed: this update is its last.
+    bool HasOutlived() const { return elapsedTime >= lifeTime; }
     // Not owned: only compared, never dereferenced.
     void SetOwner(const GameObject* shooter) { owner = shooter; }
     const GameObject* GetOwner() const { return owner; }

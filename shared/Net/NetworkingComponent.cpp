@@ -5,6 +5,7 @@
 #include "Logs/ThreadsManager.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocketBatch.h"
+#include "Util/ProgramSettings.h"
 
 #include <cstring>
 #include <iostream>
@@ -353,7 +354,17 @@ void Vorn::NetworkingComponent::RunReceiveLoop(void* threadStruct, DatagramHandl
         }
         if (count < 0)
         {
-            std::cout << "error" << Platform::SocketLastError() << std::endl;
+            const int code = Platform::SocketLastError();
+            const ProgramSettings::ClientIdleHandler idle = ProgramSettings::Get().handleClientIdle;
+            // A wake-up asked for (a receive timeout) is no error.
+            if (idle != nullptr && Platform::SocketErrorIsTimeout(code))
+            {
+                idle(&logs);
+            }
+            else
+            {
+                std::cout << "error" << code << std::endl;
+            }
         }
         for (int index = 0; index < count; ++index)
         {

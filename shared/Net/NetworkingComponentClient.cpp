@@ -149,6 +149,10 @@ bool NetworkingComponentClient::StartReceiving()
     // the log written) would lose the rest. A refusal is no reason not to
     // play.
     Platform::SocketReceiveBufferSize(sock, kReceiveQueueBytes);
+    if (ProgramSettings::Get().handleClientIdle != nullptr)
+    {
+        Platform::SocketSetReceiveTimeout(sock, kIdleWakeMilliseconds);
+    }
     return StartReceivingWith(&ReceiveLoop);
 }
 
@@ -196,6 +200,10 @@ void NetworkingComponentClient::HandleDatagram(ThreadStruct& thread, ReceiveStat
     const bool isWelcome = type == MessageType::Welcome;
     if (packet.GetBody().playerUUID == clientID.load() && !isWelcome)
     {
+        if (type == MessageType::PlayerPosition && settings.handleOwnReport != nullptr)
+        {
+            settings.handleOwnReport(packet);
+        }
         // Every report of this client's comes back to it: one line each.
         WriteEvent(thread, kNotForThisClient, false,
                    !settings.quiet || type != MessageType::PlayerPosition);

@@ -64,6 +64,9 @@ public:
     // About a second of 64 players' reports at 60 Hz, as the system counts
     // queued datagrams.
     static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
+    // With an idle handler, the receive thread wakes this often when nothing
+    // comes.
+    static constexpr int kIdleWakeMilliseconds = 250;
 
     static std::atomic<std::uint64_t> clientID;
     // The session token of the last Welcome that carried one; 0 until then.

@@ -78,6 +78,29 @@ bool DecodeHits(SectionReader& reader, ReportExtension& out)
     return true;
 }
 
+// Values out of range make the section alone ignored: a peer's odd figures
+// are no reason to lose its shots and hits.
+bool DecodeLink(SectionReader& reader, ReportExtension& out)
+{
+    std::uint32_t counter = 0;
+    std::uint16_t ping = 0;
+    std::uint16_t loss = 0;
+    if (!reader.ReadU32(counter) || !reader.ReadU16(ping) || !reader.ReadU16(loss))
+    {
+        return false;
+    }
+    const bool pingFits = ping <= ReportExtension::kMaxPing || ping == ReportExtension::kUnknown;
+    const bool lossFits = loss <= ReportExtension::kMaxLoss || loss == ReportExtension::kUnknown;
+    if (pingFits && lossFits)
+    {
+        out.hasLink = true;
+        out.linkCounter = counter;
+        out.ping = ping;
+        out.loss = loss;
+    }
+    return true;
+}
+
 struct SectionDecoder
 {
     SectionKind kind;
@@ -90,6 +113,7 @@ const SectionDecoder kDecoders[] = {
     {SectionKind::Motion, &DecodeMotion},
     {SectionKind::Shots, &DecodeShots},
     {SectionKind::Hits, &DecodeHits},
+    {SectionKind::Link, &DecodeLink},
 };
 
 const SectionDecoder* FindDecoder(std::uint8_t kind)
@@ -147,6 +171,14 @@ bool ReportExtension::WriteTo(Packet& packet) const
         motion.PutU32(sendTime);
         motion.PutVector(velocity);
         record.AddSection(static_cast<std::uint8_t>(SectionKind::Motion), motion);
+    }
+    if (hasLink)
+    {
+        SectionWriter link;
+        link.PutU32(linkCounter);
+        link.PutU16(ping);
+        link.PutU16(loss);
+        record.AddSection(static_cast<std::uint8_t>(SectionKind::Link), link);
     }
     if (hasHits)
     {

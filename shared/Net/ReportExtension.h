@@ -61,6 +61,17 @@ struct ReportExtension
     std::uint16_t hitSliceStart = 0;
     std::vector<HitCount> hitSlice;
 
+    // The sender's own count of the reports it sent, this one included, and
+    // its ping (milliseconds) and loss (per mille) as it measures them from
+    // the copies the server sends it back; kUnknown when it cannot tell.
+    static constexpr std::uint16_t kUnknown = 65535;
+    static constexpr std::uint16_t kMaxPing = 60000;
+    static constexpr std::uint16_t kMaxLoss = 1000;
+    bool hasLink = false;
+    std::uint32_t linkCounter = 0;
+    std::uint16_t ping = kUnknown;
+    std::uint16_t loss = kUnknown;
+
     // Writes the record after the first NUL of the packet's message. Shots
     // that do not fit are dropped oldest first. False when nothing fits.
     bool WriteTo(Packet& packet) const;

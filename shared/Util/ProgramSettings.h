@@ -21,6 +21,12 @@ struct ProgramSettings
     // Runs on a client component's receive thread for every valid packet
     // from the server that is not about this client itself.
     using ClientPacketHandler = void (*)(const Packet& packet, LogsManager* logs);
+    // Runs on a client component's receive thread for each copy of this
+    // client's own position reports that the server sends back.
+    using OwnReportHandler = void (*)(const Packet& packet);
+    // Runs on a client component's receive thread when nothing has arrived
+    // for a moment, so that what waits for its log is written all the same.
+    using ClientIdleHandler = void (*)(LogsManager* logs);
     // Adds to a position report of the local player before it is stamped:
     // the extension record after its text. Runs on the thread that sends.
     using ReportFiller = void (*)(Packet& packet);
@@ -41,6 +47,10 @@ struct ProgramSettings
     // Null: a client component's receive thread ends at once (the server
     // receives on its own component only).
     ClientPacketHandler handleClientPacket = nullptr;
+    // Null: the copies are dropped unread.
+    OwnReportHandler handleOwnReport = nullptr;
+    // Null: the receive thread sleeps until a datagram comes.
+    ClientIdleHandler handleClientIdle = nullptr;
     // Null: position reports carry their text only.
     ReportFiller fillReport = nullptr;
     // Where a client program's components send: the greeting, the position

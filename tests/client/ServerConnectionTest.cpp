@@ -7,10 +7,13 @@
 #include "CapturedOutput.h"
 #include "Engine/GameObject.h"
 #include "Managers/GameManager.h"
+#include "Match/LinkQuality.h"
+#include "Match/Match.h"
 #include "Net/ClientPacketHandler.h"
 #include "Net/NetworkingComponentClient.h"
 #include "Net/Packet.h"
 #include "Net/ReportOrder.h"
+#include "Platform/PlatformClock.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -28,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -280,4 +284,66 @@ TEST_F(ServerConnectionTest, WithoutASocketNothingIsSentAndNoThreadStarts)
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs"))
         << "a receive thread started";
     EXPECT_EQ(NetworkingComponentClient::nextMessageNumber.load(), next);
+}
+
+// What the HUD says of the connection: connecting; after five seconds
+// without a word from the server, that it does not answer (said once on the
+// console and in the log, however long the silence); then, once it answers,
+// the server, the ping its own report's round trip gives, and the players.
+TEST_F(ServerConnectionTest, StatusSaysConnectingThenNoAnswerOnceThenServerPingAndPlayers)
+{
+    Match::Get().Reset();
+    LinkQuality::Get().Reset();
+    const std::string where = "127.0.0.1:" + std::to_string(server.LocalPort());
+    const std::string noAnswer = "ServerConnection(Status): No answer from " + where + ".";
+    ASSERT_TRUE(Open(0));
+    Expect(MessageType::Hello);
+    EXPECT_EQ(connection.StatusLines(), std::vector<std::string>{"Connecting to " + where + "..."});
+    Tick({1000, 2000, 4999});
+    EXPECT_FALSE(connection.IsSilent());
+    Tick({5000});
+    EXPECT_TRUE(connection.IsSilent());
+    EXPECT_EQ(connection.StatusLines(),
+              std::vector<std::string>{"No answer from " + where +
+                                       ". Is a Server running there? Press M for the connection "
+                                       "menu."});
+    Tick({6000, 9000, 12000});
+
+    Welcome(kEntity);
+    Tick({12100});
+    EXPECT_FALSE(connection.IsSilent());
+    EXPECT_EQ(connection.StatusLines(),
+              (std::vector<std::string>{"Server " + where, "Ping ?", "Players 1"}));
+    // The server sends the report back, as it does to every sender.
+    Packet report;
+    do
+    {
+        ASSERT_TRUE(server.ReceivePacket(report, kConnectTimeout));
+    } while (report.GetHeader().messageType != MessageType::PlayerPosition);
+    Answer(report);
+    ASSERT_TRUE(
+        WaitUntil([&] { return connection.StatusLines().at(1) != "Ping ?"; }, kConnectTimeout));
+    const std::string ping = connection.StatusLines().at(1);
+    EXPECT_EQ(ping.rfind("Ping ", 0), 0u) << ping;
+    EXPECT_EQ(ping.substr(ping.size() - 3), " ms") << ping;
+    EXPECT_EQ(std::stoi(ping.substr(5)), LinkQuality::Get().Ping(Platform::GetMilliseconds()));
+
+    // Said once, and handed to the receive thread's log.
+    const std::string logs = folder.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs";
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            for (const auto& file : std::filesystem::directory_iterator(logs))
+            {
+                if (CountOf(ReadWholeFile(file.path().string()), noAnswer + " \n") == 1)
+                {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kConnectTimeout));
+    connection.Close();
+    EndCapture();
+    EXPECT_EQ(CountOf(out, noAnswer + "\n"), 1) << out;
 }

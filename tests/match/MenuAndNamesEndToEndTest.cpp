@@ -7,6 +7,7 @@
 #include "Net/Packet.h"
 #include "RunningClient.h"
 #include "RunningServer.h"
+#include "TextSearch.h"
 #include "UdpTestSocket.h"
 #include "XvfbDisplay.h"
 
@@ -226,4 +227,89 @@ TEST_F(MenuAndNamesEndToEndTest, ARemoteAvatarShowsItsNameAboveItAndHostileNames
         ASSERT_TRUE(DesktopTools::RequestClose(client->Window()));
         EXPECT_EQ(client->WaitForExit(RunningClient::kTimeout), 0) << client->Name();
     }
+}
+
+// M opens the connection menu over the game, its typed texts inside their
+// boxes; a new port and Enter leave the first server as closing the window
+// does and join the second as a new player.
+TEST_F(MenuAndNamesEndToEndTest, MOpensTheMenuOverTheGameAndEnterMovesThePlayerToAnotherServer)
+{
+    RunningServer other;
+    ASSERT_TRUE(other.Start());
+    StartClient(first, {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--name", "Ana"},
+                0);
+    ASSERT_TRUE(first.WaitForLog(RunningClient::kConnectedLogLine));
+    ASSERT_TRUE(server.WaitForLine(kConnected));
+
+    sf::Image image;
+    const sf::IntRect nameBox(200, 100, 200, 30);
+    // A key pressed before the new window takes the focus is lost: pressed
+    // again until the menu shows.
+    const bool opened = WaitUntil(
+        [&]
+        {
+            DesktopTools::Focus(first.Window());
+            DesktopTools::Key("m");
+            return WaitUntil(
+                [&]
+                {
+                    return DesktopTools::CaptureWindow(first.Window(), image) &&
+                           CountIn(image, nameBox, sf::Color::White) > 3000;
+                },
+                1000);
+        },
+        RunningClient::kTimeout);
+    SaveScreenshot(image, "menu-over-the-game");
+    ASSERT_TRUE(opened) << "the menu's boxes over the game";
+    // "Ana" in black inside the name box, nothing of it above the box.
+    EXPECT_GT(CountIn(image, nameBox, sf::Color::Black), 20);
+    EXPECT_EQ(CountIn(image, sf::IntRect(200, 80, 200, 20), sf::Color::Black), 0);
+
+    Retype(first, 2, std::to_string(other.Port()));
+    ASSERT_TRUE(DesktopTools::Key("Return"));
+    EXPECT_TRUE(server.WaitForLine("NetworkingComponentServer(): Client disconnected."))
+        << server.Out();
+    ASSERT_TRUE(other.WaitForLine(kConnected)) << other.Out();
+    EXPECT_TRUE(first.WaitForLog(RunningClient::kConnectedLogLine, 2));
+    EXPECT_NE(other.Log().find("Message: Ana\n"), std::string::npos);
+
+    ASSERT_TRUE(DesktopTools::RequestClose(first.Window()));
+    EXPECT_EQ(first.WaitForExit(RunningClient::kTimeout), 0);
+    EXPECT_TRUE(other.WaitForLine("NetworkingComponentServer(): Client disconnected."));
+    EXPECT_EQ(other.Stop(), "");
+}
+
+// Started where no server listens, the client says so on its screen and, once,
+// on its console and in its log; a server started there afterwards welcomes it.
+TEST_F(MenuAndNamesEndToEndTest, WithNoServerTheClientSaysSoOnceAndJoinsOneThatStartsLater)
+{
+    const std::uint16_t port = RunningServer::FreePort();
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    const std::string noAnswer = "ServerConnection(Status): No answer from " + where + ".";
+    StartClient(first, {"--server", where}, 0);
+    ASSERT_TRUE(first.WaitForOut(noAnswer));
+    ASSERT_TRUE(first.WaitForLog(noAnswer + " \n"));
+    sf::Image image;
+    // The HUD's line in the top-right corner, white on its dark panel: long
+    // enough to reach far left of where "Connecting to ..." ends.
+    const bool shown = WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureWindow(first.Window(), image) &&
+                   CountIn(image, sf::IntRect(960, 0, 500, 80), sf::Color::White, 200) > 100;
+        },
+        RunningClient::kTimeout);
+    SaveScreenshot(image, "no-answer");
+    EXPECT_TRUE(shown) << "the no-answer line";
+
+    RunningServer late;
+    ASSERT_TRUE(late.StartOn(port));
+    ASSERT_TRUE(late.WaitForLine(kConnected)) << late.Out();
+    EXPECT_TRUE(first.WaitForLog(RunningClient::kConnectedLogLine));
+    EXPECT_EQ(CountOf(first.Out(), noAnswer), 1);
+    EXPECT_EQ(CountOf(first.Log(), noAnswer), 1);
+
+    ASSERT_TRUE(DesktopTools::RequestClose(first.Window()));
+    EXPECT_EQ(first.WaitForExit(RunningClient::kTimeout), 0);
+    EXPECT_EQ(late.Stop(), "");
 }

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -45,7 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(display.IsReady());
-        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(server.Start({"--arena", "2000x1500"}));
         ASSERT_TRUE(observer.SendPacket(
             MakeSentPacket(kScoreObserverID, MessageType::Hello, "hello", 1), server.Address()));
         Packet packet;
@@ -167,13 +169,13 @@ protected:
         {
             const bool isAna = client == &ana;
             const std::vector<std::string> anaRows =
-                isAna ? std::vector<std::string>{"[Ana (you): 1 hits, hit 0]"}
-                      : std::vector<std::string>{"[Ana: 1 hits, hit 0]",
-                                                 "[" + ShortID(anaID) + ": 1 hits, hit 0]"};
+                isAna ? std::vector<std::string>{"[Ana (you): 1 hits, hit 0, ping "}
+                      : std::vector<std::string>{"[Ana: 1 hits, hit 0, ping ",
+                                                 "[" + ShortID(anaID) + ": 1 hits, hit 0, ping "};
             const std::vector<std::string> boRows =
-                isAna ? std::vector<std::string>{"[Bo: 0 hits, hit 1]",
-                                                 "[" + ShortID(boID) + ": 0 hits, hit 1]"}
-                      : std::vector<std::string>{"[Bo (you): 0 hits, hit 1]"};
+                isAna ? std::vector<std::string>{"[Bo: 0 hits, hit 1, ping ",
+                                                 "[" + ShortID(boID) + ": 0 hits, hit 1, ping "}
+                      : std::vector<std::string>{"[Bo (you): 0 hits, hit 1, ping "};
             std::size_t anaRow = std::string::npos;
             std::size_t boRow = std::string::npos;
             std::string board;
@@ -186,12 +188,18 @@ protected:
                                                       : "match-bo-scoreboard.png");
                     anaRow = FindAny(board, anaRows);
                     boRow = FindAny(board, boRows);
-                    return anaRow != std::string::npos && boRow != std::string::npos;
+                    // Each player's ping, its own measure carried in its
+                    // reports, once one has come back to it.
+                    return anaRow != std::string::npos && boRow != std::string::npos &&
+                           HasPing(board, anaRow) && HasPing(board, boRow);
                 },
                 RunningClient::kTimeout);
             EXPECT_NE(anaRow, std::string::npos) << board;
             EXPECT_NE(boRow, std::string::npos) << board;
             EXPECT_LT(anaRow, boRow) << board;
+            EXPECT_TRUE(HasPing(board, anaRow)) << board;
+            EXPECT_TRUE(HasPing(board, boRow)) << board;
+            std::cout << "[ figures  ] " << client->Name() << "'s board: " << board << std::endl;
         }
 
         for (RunningClient* client : {&ana, &bo})
@@ -314,6 +322,45 @@ protected:
         return out.substr(line, out.find('\n', line) - line);
     }
 
+    // Whether the row starting there ends in "ping N ms]", N a number.
+    static bool HasPing(const std::string& line, std::size_t row)
+    {
+        const std::size_t ping = line.find(", ping ", row);
+        const std::size_t end = line.find(" ms]", ping);
+        if (ping == std::string::npos || end == std::string::npos || end > line.find(']', row))
+        {
+            return false;
+        }
+        const std::string digits = line.substr(ping + 7, end - ping - 7);
+        return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    }
+
+    static int CountIn(const sf::Image& image, const sf::IntRect& area, const sf::Color& colour,
+                       int lightLevel = 256)
+    {
+        int count = 0;
+        for (int y = std::max(area.top, 0);
+             y < std::min(area.top + area.height, static_cast<int>(image.getSize().y)); ++y)
+        {
+            for (int x = std::max(area.left, 0);
+                 x < std::min(area.left + area.width, static_cast<int>(image.getSize().x)); ++x)
+            {
+                const sf::Color pixel =
+                    image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+                count += pixel == colour ||
+                         (pixel.r >= lightLevel && pixel.g >= lightLevel && pixel.b >= lightLevel);
+            }
+        }
+        return count;
+    }
+
+    static void SaveScreenshot(const sf::Image& image, const std::string& name)
+    {
+        const std::string path = name + ".png";
+        EXPECT_TRUE(image.saveToFile(path));
+        std::cout << "Screenshot: " << std::filesystem::absolute(path).string() << std::endl;
+    }
+
     // The first of the texts found in the line, where it starts.
     static std::size_t FindAny(const std::string& line, const std::vector<std::string>& texts)
     {
@@ -376,6 +423,79 @@ protected:
 TEST_F(ShotsAndScoresEndToEndTest, AnaHitsBoAndBothScoreboardsSaySo)
 {
     PlayAnaHitsBo();
+}
+
+// The arena of 2000 by 1500: Bo walks right, then up into the top border and
+// keeps the key down; the border stops him, every centre he reports stays
+// inside the walls, his screen shows the green border, and Ana's minimap
+// shows him as a red marker beside her own white one. Her HUD is there too.
+TEST_F(ShotsAndScoresEndToEndTest, TheBorderStopsBoAndAnasMinimapShowsHim)
+{
+    const auto inside = [](const Vector2<float>& at)
+    { return at.x >= 20.0f && at.y >= 20.0f && at.x <= 1980.0f && at.y <= 1480.0f; };
+    ASSERT_TRUE(DesktopTools::Focus(bo.Window()));
+    ASSERT_TRUE(DesktopTools::KeyDown("d"));
+    Vector2<float> boAt;
+    ASSERT_TRUE(WaitForReport(
+        boID, [](const Vector2<float>& at) { return at.x >= 300.0f; }, boAt));
+    ASSERT_TRUE(DesktopTools::KeyUp("d"));
+    ASSERT_TRUE(DesktopTools::KeyDown("z"));
+    // Up against the border (a player's radius is 20, the border 20 thick),
+    // then held there for two seconds more.
+    ASSERT_TRUE(WaitForReport(
+        boID, [](const Vector2<float>& at) { return at.y <= 45.0f; }, boAt));
+    std::vector<Vector2<float>> reported;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    Packet packet;
+    while (std::chrono::steady_clock::now() < end && Hear(packet, 500))
+    {
+        if (packet.GetHeader().messageType == MessageType::PlayerPosition &&
+            packet.GetBody().playerUUID == boID)
+        {
+            reported.push_back(packet.GetBody().position);
+        }
+    }
+    ASSERT_TRUE(DesktopTools::KeyUp("z"));
+    ASSERT_FALSE(reported.empty()) << "Bo reports every frame while he pushes";
+    for (const Vector2<float>& at : reported)
+    {
+        EXPECT_TRUE(inside(at)) << "Bo reported (" << at.x << ", " << at.y << ")";
+    }
+    boAt = reported.back();
+    EXPECT_GE(boAt.y, 20.0f);
+    EXPECT_LE(boAt.y, 45.0f);
+
+    // Bo's window, centred on him: the top border right across it, away from
+    // the minimap in the top-left corner.
+    sf::Image image;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureWindow(bo.Window(), image) &&
+                   CountIn(image, sf::IntRect(300, 300, 1620, 780), sf::Color::Green) > 5000;
+        },
+        RunningClient::kTimeout))
+        << "the green border on Bo's screen";
+    SaveScreenshot(image, "arena-bo-at-the-border");
+
+    // Ana's minimap: the arena's width is 150 pixels from (50, 50), Bo's
+    // marker in red where he stands, Ana's white one at the spawn point.
+    const sf::Vector2i marker(static_cast<int>(50.0f + boAt.x * 0.075f),
+                              static_cast<int>(50.0f + boAt.y * 0.075f));
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureWindow(ana.Window(), image) &&
+                   CountIn(image, sf::IntRect(marker.x - 6, marker.y - 6, 13, 13), sf::Color::Red) >
+                       30;
+        },
+        RunningClient::kTimeout))
+        << "a red marker around (" << marker.x << ", " << marker.y << ")";
+    EXPECT_GT(CountIn(image, sf::IntRect(52, 52, 12, 12), sf::Color::White), 30);
+    // The HUD: the server's address, Ana's ping and the players, white on
+    // its panel in the top-right corner.
+    EXPECT_GT(CountIn(image, sf::IntRect(1400, 0, 520, 140), sf::Color::White, 200), 200);
+    SaveScreenshot(image, "arena-ana-minimap-and-hud");
 }
 
 // The same match with both players behind a fifth of their datagrams lost,

@@ -9,8 +9,10 @@
 #include "Engine/GameObject.h"
 #include "FrameTest.h"
 #include "LossyProxy.h"
+#include "Match/LinkQuality.h"
 #include "Net/Packet.h"
 #include "Net/ServerConnection.h"
+#include "Platform/PlatformClock.h"
 #include "RunningServer.h"
 #include "TempDirectory.h"
 #include "UdpTestSocket.h"
@@ -386,4 +388,10 @@ TEST_F(RealClientBehindLossyProxyTest, EveryoneIsWelcomedNoAvatarGoesBackAndAllE
               << " frames; the client's player stands at x = "
               << player->GetPosition(kCenterAnchor).x << std::endl;
     std::cout << "[ figures  ] proxy " << proxy->Summary() << std::endl;
+    // The client's own reports came back through the proxy: a round trip is
+    // known. Loss is the share of those sent 1 to 6 s ago not back within 1 s.
+    const std::uint32_t now = Platform::GetMilliseconds();
+    EXPECT_NE(LinkQuality::Get().Ping(now), LinkQuality::kUnknown);
+    std::cout << "[ figures  ] link: ping " << LinkQuality::Get().Ping(now) << " ms, loss "
+              << LinkQuality::Get().Loss(now) << " per mille (65535: unknown)" << std::endl;
 }

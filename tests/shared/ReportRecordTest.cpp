@@ -16,6 +16,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -23,6 +24,7 @@ namespace
 constexpr std::uint8_t kMotion = static_cast<std::uint8_t>(SectionKind::Motion);
 constexpr std::uint8_t kShots = static_cast<std::uint8_t>(SectionKind::Shots);
 constexpr std::uint8_t kHits = static_cast<std::uint8_t>(SectionKind::Hits);
+constexpr std::uint8_t kLink = static_cast<std::uint8_t>(SectionKind::Link);
 // The first byte of the record in a "Player position update" report.
 constexpr int kRecordOffset = 63;
 
@@ -93,6 +95,13 @@ void GoodMotion(SectionWriter& writer)
 {
     writer.PutU32(1234);
     writer.PutVector(Vector2<float>(200.0f, 0.0f));
+}
+
+void GoodLink(SectionWriter& writer)
+{
+    writer.PutU32(77);
+    writer.PutU16(12);
+    writer.PutU16(250);
 }
 
 void PutShot(SectionWriter& writer, const ShotReport& shot)
@@ -381,7 +390,15 @@ INSTANTIATE_TEST_SUITE_P(
                             w.PutU32(2);
                         }}}},
         MalformedCase{"EmptySliceAwayFromTheStart",
-                      {{kHits, [](SectionWriter& w) { PutHitsHeader(w, 5, 3, 0); }}}}),
+                      {{kHits, [](SectionWriter& w) { PutHitsHeader(w, 5, 3, 0); }}}},
+        MalformedCase{"LinkShort",
+                      {{kLink,
+                        [](SectionWriter& w)
+                        {
+                            w.PutU32(1);
+                            w.PutU16(3);
+                        }}}},
+        MalformedCase{"LinkTwice", {{kLink, &GoodLink}, {kLink, &GoodLink}}}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 TEST(ReportRecord, FramesThatDoNotHoldTogetherAreMalformed)
@@ -636,5 +653,41 @@ TEST(ArenaRecordWriting, KeepsTheTokenInEitherOrder)
         ASSERT_EQ(ArenaSize::ReadFrom(packet, readArena), RecordReader::Result::Read);
         EXPECT_EQ(readArena.width, 3000u);
         ASSERT_EQ(SessionToken::ReadFrom(packet, readToken), RecordReader::Result::Read);
+    }
+}
+
+// The link's figures travel with the rest; figures out of range make that
+// section alone ignored, the motion beside it still read.
+TEST(ReportRecord, TheLinkIsWrittenAndReadAndFiguresOutOfRangeAreIgnoredAlone)
+{
+    Packet packet = PositionReport();
+    ReportExtension sent = FullExtension();
+    sent.hasLink = true;
+    sent.linkCounter = 0xFFFFFFFEu;
+    sent.ping = 3;
+    sent.loss = ReportExtension::kUnknown;
+    ASSERT_TRUE(sent.WriteTo(packet));
+    ReportExtension received;
+    ASSERT_EQ(ReportExtension::ReadFrom(packet, received), RecordReader::Result::Read);
+    EXPECT_TRUE(received.hasLink);
+    EXPECT_EQ(received.linkCounter, 0xFFFFFFFEu);
+    EXPECT_EQ(received.ping, 3u);
+    EXPECT_EQ(received.loss, ReportExtension::kUnknown);
+    EXPECT_EQ(received.shots.size(), ReportExtension::kMaxShots);
+
+    for (const auto& figures : {std::pair<std::uint16_t, std::uint16_t>{60001, 0},
+                                std::pair<std::uint16_t, std::uint16_t>{10, 1001}})
+    {
+        const Packet odd = ReportWithSections({{kMotion, &GoodMotion},
+                                               {kLink, [&figures](SectionWriter& w)
+                                                {
+                                                    w.PutU32(5);
+                                                    w.PutU16(figures.first);
+                                                    w.PutU16(figures.second);
+                                                }}});
+        ReportExtension out;
+        ASSERT_EQ(ReportExtension::ReadFrom(odd, out), RecordReader::Result::Read);
+        EXPECT_FALSE(out.hasLink) << figures.first << " " << figures.second;
+        EXPECT_TRUE(out.hasMotion);
     }
 }

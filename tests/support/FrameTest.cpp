@@ -4,6 +4,7 @@
 #include "Net/ClientPacketHandler.h"
 #include "Net/NetworkingComponentClient.h"
 #include "Net/ReportOrder.h"
+#include "Objects/Arena.h"
 
 #include <mutex>
 
@@ -20,6 +21,8 @@ void FrameTest::TearDown()
 
 void FrameTest::ResetProcessState()
 {
+    // Before the manager deletes the walls: no arena outlives its case.
+    Arena::Get().Remove();
     manager->Uninit();
     inputs->Uninit();
     *GetGameWindow() = nullptr;

@@ -29,9 +29,11 @@ bool RunningServer::StartWith(
     variables["XDG_DATA_HOME"] = folder.Path();
     // Another program may take the port between the probe and the bind: then
     // the server fails at once, and another port is tried.
-    for (int attempt = 0; attempt < 5; ++attempt)
+    const std::uint16_t chosen = requestedPort;
+    requestedPort = 0;
+    for (int attempt = 0; attempt < (chosen != 0 ? 1 : 5); ++attempt)
     {
-        port = FreePort();
+        port = chosen != 0 ? chosen : FreePort();
         address = LoopbackAddress(port);
         std::vector<std::string> arguments = {"--port", std::to_string(port)};
         const std::vector<std::string> extraArguments = extraFor(port);
@@ -51,6 +53,13 @@ bool RunningServer::StartWith(
         process.Stop();
     }
     return false;
+}
+
+bool RunningServer::StartOn(std::uint16_t chosenPort,
+                            const std::vector<std::string>& extraArguments)
+{
+    requestedPort = chosenPort;
+    return Start(extraArguments);
 }
 
 std::string RunningServer::Stop(TestProcess::StopSignal signal)

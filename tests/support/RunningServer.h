@@ -35,6 +35,8 @@ public:
     // The same with extra arguments that depend on the port picked for it.
     bool StartWith(const std::function<std::vector<std::string>(std::uint16_t port)>& extraFor,
                    const std::map<std::string, std::string>& environment = {});
+    // The same on that port, where clients may already be waiting; one try.
+    bool StartOn(std::uint16_t chosenPort, const std::vector<std::string>& extraArguments = {});
     // Stops it with the signal and says whether it did not end with code 0, or
     // a sanitizer or an "error" line showed up.
     std::string Stop(TestProcess::StopSignal signal = TestProcess::StopSignal::Terminate);
@@ -59,6 +61,8 @@ private:
     TempDirectory folder;
     TestProcess process;
     std::uint16_t port = 0;
+    // Taken by the next Start; 0 for a free port of its choosing.
+    std::uint16_t requestedPort = 0;
     Platform::SocketAddress address{};
 };
 
