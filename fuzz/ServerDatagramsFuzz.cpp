@@ -290,20 +290,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (socket.HasMore())
     {
         socket.StartStep();
-        std::map<std::uint64_t, Platform::SocketAddress> tokenHolders;
+        std::map<std::uint64_t, const ClientRecord> tokenHolders;
         for (const auto& [id, record] : server.GetClients().GetRecords())
         {
             if (record.returnsToken)
             {
-                tokenHolders[id] = record.address;
+                tokenHolders.emplace(id, record);
             }
         }
         server.ServeOnce(thread);
         CheckTable(server, settings, socket);
-        for (const auto& [id, address] : tokenHolders)
+        for (const auto& [id, before] : tokenHolders)
         {
+            // A client that left within the wake-up may have been followed by
+            // a new one greeting with the same id: another token, another
+            // client.
             const ClientRecord* record = server.GetClients().Find(id);
-            FuzzCheck(record == nullptr || SameAddress(record->address, address) ||
+            FuzzCheck(record == nullptr || record->token != before.token ||
+                          SameAddress(record->address, before.address) ||
                           socket.MayMove(record->address, record->token),
                       "only the client's token from its long-lived socket moves it");
         }
