@@ -88,12 +88,18 @@ log_file="$logs/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs"
 port="$(free_port)"
 # The image's defaults bind every interface; here the server keeps to
 # loopback, as every test does.
-arguments=(--bind 127.0.0.1 --port "$port" --quiet --metrics 127.0.0.1:+1000)
+# Its metrics on a TCP port that nothing holds either (a taken one would stop
+# the server at start).
+metrics_port="$(free_port)"
+while grep -qi ":$(printf '%04X' "$metrics_port") " /proc/net/tcp /proc/net/tcp6 2> /dev/null; do
+  metrics_port="$(free_port)"
+done
+arguments=(--bind 127.0.0.1 --port "$port" --quiet --metrics "127.0.0.1:$metrics_port")
 # Its metrics as Prometheus reads them, through bash's own /dev/tcp: the two
 # players of the relay check are known.
 metrics_show_players() {
   local answer
-  answer="$(exec 3<> "/dev/tcp/127.0.0.1/$((port + 1000))" &&
+  answer="$(exec 3<> "/dev/tcp/127.0.0.1/$metrics_port" &&
     printf 'GET /metrics HTTP/1.0\r\n\r\n' >&3 && cat <&3)" || return 1
   grep -q '^zentrofa_players 2' <<< "$answer"
 }
@@ -104,11 +110,12 @@ if help="$("${podman[@]}" run --rm "${run_options[@]}" "$image" --help 2>&1 | tr
   "${podman[@]}" run --detach --name "$name" "${run_options[@]}" \
     --volume "$logs:/var/lib/zentrofa-server" "$image" "${arguments[@]}" > /dev/null
   console() { "${podman[@]}" logs "$name" 2>&1; }
-  wait_for 30 grep -q 'Waiting a message' <(console)
+  wait_for 30 grep -q 'Waiting a message' <(console) ||
+    { echo "the image's server did not come up:" >&2; console | tail -3 >&2; exit 1; }
   pid="$("${podman[@]}" inspect --format '{{.State.Pid}}' "$name")"
   [ "$(stat -c %u "/proc/$pid")" = 65532 ] || { echo "the image's server does not run as 65532" >&2; exit 1; }
   ZENTROFA_PACKAGED_SERVER_PORT="$port" "$relay_check" > /dev/null
-  wait_for 10 metrics_show_players
+  wait_for 10 metrics_show_players || { echo "the image's server did not count its players in its metrics" >&2; exit 1; }
   "${podman[@]}" stop --time 10 "$name" > /dev/null
   code="$("${podman[@]}" inspect --format '{{.State.ExitCode}}' "$name")"
   [ "$code" = 0 ] || { echo "the image's server ended with code $code on SIGTERM" >&2; exit 1; }
@@ -125,7 +132,7 @@ else
   server_pid=$!
   wait_for 30 grep -q 'Waiting a message' "$store/console"
   ZENTROFA_PACKAGED_SERVER_PORT="$port" "$relay_check" > /dev/null
-  wait_for 10 metrics_show_players
+  wait_for 10 metrics_show_players || { echo "the image's server did not count its players in its metrics" >&2; exit 1; }
   kill -TERM "$server_pid"
   code=0
   wait "$server_pid" || code=$?
