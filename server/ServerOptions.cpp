@@ -20,10 +20,15 @@ constexpr double kHighestRate = 1000000.0;
 constexpr unsigned long long kSmallestLogLimit = 1024;
 constexpr unsigned long long kLargestLogLimit = 1ULL << 40;
 constexpr unsigned long long kMostLogsKept = 1000;
+// Nearer than a player's own view is not worth relaying by; beyond the
+// largest arena's side every player is near.
+constexpr unsigned long long kSmallestNearby = 100;
+constexpr unsigned long long kLargestNearby = 100000;
 
 const std::vector<std::string> kValueOptions = {
-    "--bind",    "--port",     "--max-clients", "--timeout",  "--forget-after", "--ip-burst",
-    "--ip-rate", "--ip-share", "--log-limit",   "--log-keep", "--arena",        "--metrics"};
+    "--bind",     "--port",    "--max-clients", "--timeout",   "--forget-after",
+    "--ip-burst", "--ip-rate", "--ip-share",    "--log-limit", "--log-keep",
+    "--arena",    "--metrics", "--nearby"};
 
 bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
                 unsigned long long& value)
@@ -176,6 +181,12 @@ bool ParseValue(const std::string& name, const std::string& value, ServerSetting
     {
         return ParseArena(value, settings.arena);
     }
+    if (name == "--nearby")
+    {
+        const bool valid = ParseWhole(value, kSmallestNearby, kLargestNearby, whole);
+        settings.nearbyRadius = static_cast<std::uint32_t>(whole);
+        return valid;
+    }
     if (name == "--log-limit")
     {
         const bool valid = ParseWhole(value, kSmallestLogLimit, kLargestLogLimit, whole);
@@ -216,6 +227,13 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
                   " (the game port plus " + std::to_string(settings.metricsPort) +
                   ") is beyond 65535";
         outcome = Outcome::Error;
+    }
+    // Nearness is reckoned on the arena's grid: without one there is none.
+    if (outcome == Outcome::Run && settings.nearbyRadius != 0 && !settings.arena.IsSet())
+    {
+        message = CommandLine::ProgramName(count, arguments, kProgram) +
+                  ": --nearby needs --arena (see --help)";
+        return Outcome::Error;
     }
     if (outcome == Outcome::Error)
     {
@@ -260,6 +278,10 @@ std::string ServerOptions::Usage(const std::string& program)
            "                         (HOST default 127.0.0.1; 0.0.0.0 for every interface);\n"
            "                         HOST:+N serves them on the game port plus N (default:\n"
            "                         no metrics; not built into the Windows program)\n"
+           "  --nearby R             relay by nearness: a report goes at once to the players\n"
+           "                         within R world units of its sender (R + 900 when it\n"
+           "                         carries shots), to the others once a second; 100 to\n"
+           "                         100000, needs --arena (default: every report to all)\n"
            "  --help                 print this text and exit\n"
            "Times may have decimals (0.5) and are at most 1000000 seconds. A greeting turned\n"
            "away by the --ip-* limits is told the table is full.\n"

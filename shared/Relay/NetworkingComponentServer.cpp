@@ -105,6 +105,14 @@ NetworkingComponentServer::~NetworkingComponentServer()
 void NetworkingComponentServer::Uninit()
 {
     clients = ClientTable(settings);
+    nearby.reset();
+    relayQueue.reset();
+    if (settings.nearbyRadius != 0)
+    {
+        nearby = std::make_unique<NearbyFanOut>(settings.nearbyRadius, settings.arena.width,
+                                                settings.arena.height);
+        relayQueue = std::make_unique<RelayQueue>();
+    }
     lastExpiry = 0;
     std::memset(&address, 0, sizeof(address));
     acceptThread = nullptr;
@@ -320,6 +328,8 @@ void NetworkingComponentServer::LookAfterClients(ThreadStruct& thread)
 {
     TakeUnreachable(thread);
     ExpireSilent(thread);
+    SweepFar();
+    SendQueued();
 }
 
 void NetworkingComponentServer::HandleReceiveError(ThreadStruct& thread)
@@ -511,7 +521,16 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
             }
         }
     }
-    RelayToAll(sender.lastReport, senderID);
+    if (nearby != nullptr)
+    {
+        std::vector<Platform::SocketAddress>& targets = relayBuffers->targets;
+        nearby->TakeReport(clients, senderID, now, targets);
+        RelayToTargets(sender.lastReport, senderID, static_cast<int>(targets.size()));
+    }
+    else
+    {
+        RelayToAll(sender.lastReport, senderID);
+    }
     metrics.ObserveRelay(
         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                        std::chrono::steady_clock::now() - receivedAt)
@@ -644,6 +663,7 @@ void NetworkingComponentServer::SendWelcome(std::uint32_t entityID, std::uint64_
 void NetworkingComponentServer::SendAs(const Packet& packet, std::uint64_t stampID,
                                        const Platform::SocketAddress& to)
 {
+    SendQueued();
     // Copied byte for byte, so the padding travels unchanged.
     Packet copy;
     copy.CopyFrom(packet.Bytes(), Packet::kWireSize);
@@ -666,15 +686,99 @@ void NetworkingComponentServer::RelayToAll(const Packet& packet, std::uint64_t s
             targets.push_back(record.address);
         }
     }
-    const int count = static_cast<int>(targets.size());
-    if (settings.quiet)
+    RelayToTargets(packet, stampID, static_cast<int>(targets.size()));
+}
+
+void NetworkingComponentServer::RelayToTargets(const Packet& packet, std::uint64_t stampID,
+                                               int targets)
+{
+    if (relayQueue != nullptr && settings.quiet)
     {
-        RelayStampedOnce(packet, stampID, count);
+        RelayQueued(packet, stampID, targets);
+    }
+    else if (settings.quiet)
+    {
+        RelayStampedOnce(packet, stampID, targets);
     }
     else
     {
-        RelayStampedEach(packet, stampID, count);
+        RelayStampedEach(packet, stampID, targets);
     }
+}
+
+void NetworkingComponentServer::SweepFar()
+{
+    if (nearby == nullptr)
+    {
+        return;
+    }
+    nearby->SweepFar(clients, Platform::GetMilliseconds(),
+                     [this](std::uint64_t senderID, const Packet& report,
+                            const std::vector<Platform::SocketAddress>& far)
+                     {
+                         relayBuffers->targets = far;
+                         RelayToTargets(report, senderID, static_cast<int>(far.size()));
+                     });
+}
+
+void NetworkingComponentServer::RelayQueued(const Packet& packet, std::uint64_t stampID,
+                                            int targets)
+{
+    if (targets == 0)
+    {
+        return;
+    }
+    Packet* stamped = relayQueue->NewCopy();
+    if (stamped == nullptr)
+    {
+        SendQueued();
+        stamped = relayQueue->NewCopy();
+    }
+    stamped->CopyFrom(packet.Bytes(), Packet::kWireSize);
+    StampPacket(*stamped, stampID);
+    ++nextMessageNumber;
+    const Platform::SocketAddress* addresses = relayBuffers->targets.data();
+    for (int index = 0; index < targets; ++index)
+    {
+        if (relayQueue->Add(*stamped, addresses[index]))
+        {
+            continue;
+        }
+        // Full: what waits leaves, and this copy starts the queue again.
+        SendQueued();
+        Packet* again = relayQueue->NewCopy();
+        if (again != stamped)
+        {
+            again->CopyFrom(stamped->Bytes(), Packet::kWireSize);
+        }
+        stamped = again;
+        relayQueue->Add(*stamped, addresses[index]);
+    }
+}
+
+void NetworkingComponentServer::SendQueued()
+{
+    if (relayQueue == nullptr || relayQueue->Count() == 0)
+    {
+        return;
+    }
+    Platform::OutgoingDatagram* datagrams = relayQueue->Datagrams();
+    const int count = relayQueue->Count();
+    std::uint64_t sentCount = 0;
+    // A failed copy is said and passed over; the others still go.
+    for (int start = 0; start < count;)
+    {
+        const int sent = Platform::SocketSendBatch(sock, datagrams + start, count - start);
+        sentCount += static_cast<std::uint64_t>(sent);
+        start += sent;
+        if (start < count)
+        {
+            ReportSend(false, Platform::SocketLastError(), false, true);
+            ++start;
+        }
+    }
+    metrics.CountSent(sentCount, sentCount * Packet::kWireSize);
+    relayQueue->Clear();
 }
 
 void NetworkingComponentServer::RelayStampedOnce(const Packet& packet, std::uint64_t stampID,

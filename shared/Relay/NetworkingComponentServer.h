@@ -6,6 +6,8 @@
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "Relay/ClientTable.h"
+#include "Relay/NearbyFanOut.h"
+#include "Relay/RelayQueue.h"
 #include "Relay/ServerMetrics.h"
 #include "Relay/ServerSettings.h"
 
@@ -114,8 +116,19 @@ private:
     // order, in batches. A quiet server stamps it once for all of them:
     // every copy carries the same message number and checksum.
     void RelayToAll(const Packet& packet, std::uint64_t stampID);
+    // The report to the first count addresses of the relay's targets (those
+    // RelayToAll lists, or those nearness picks).
+    void RelayToTargets(const Packet& packet, std::uint64_t stampID, int targets);
     void RelayStampedOnce(const Packet& packet, std::uint64_t stampID, int targets);
     void RelayStampedEach(const Packet& packet, std::uint64_t stampID, int targets);
+    // Relayed by nearness: each sender's last report to the players far from
+    // it, when its turn comes.
+    void SweepFar();
+    // Relayed by nearness in --quiet: the copies of several reports gather
+    // in the queue and leave together, at the end of a wake-up or before
+    // anything else is sent, so that nothing overtakes them.
+    void RelayQueued(const Packet& packet, std::uint64_t stampID, int targets);
+    void SendQueued();
 
     ServerSettings settings;
     ClientTable clients;
@@ -140,4 +153,7 @@ private:
     // once so that relaying allocates nothing.
     struct RelayBuffers;
     std::unique_ptr<RelayBuffers> relayBuffers;
+    // Set when the server relays by nearness.
+    std::unique_ptr<NearbyFanOut> nearby;
+    std::unique_ptr<RelayQueue> relayQueue;
 };

@@ -40,6 +40,10 @@ struct ServerSettings
     LogRotation logRotation;
     // Announced in every Welcome; none by default, an open plane.
     ArenaSize arena;
+    // Relay by nearness: a report goes at once to the players within this
+    // many world units of its sender, and to the others once a second. 0:
+    // every report to everyone. Needs an arena.
+    std::uint32_t nearbyRadius = 0;
 
     // Counters served over HTTP for Prometheus, on a TCP port of their own;
     // off unless asked for. With metricsPortFromGamePort the port is the game

@@ -542,6 +542,73 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
+struct NearbyCase
+{
+    std::vector<const char*> arguments;
+    ServerOptions::Outcome outcome;
+    std::uint32_t radius;
+    const char* message;
+};
+
+void PrintTo(const NearbyCase& nearbyCase, std::ostream* stream)
+{
+    for (const char* argument : nearbyCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ServerOptionsNearbyTest : public ::testing::TestWithParam<NearbyCase>
+{
+};
+} // namespace
+
+TEST_P(ServerOptionsNearbyTest, ReadsTheRadiusOnlyWithAnArena)
+{
+    const NearbyCase& nearbyCase = GetParam();
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), nearbyCase.arguments.begin(), nearbyCase.arguments.end());
+    ServerSettings settings;
+    std::string message;
+    EXPECT_EQ(ServerOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              nearbyCase.outcome);
+    EXPECT_EQ(message, nearbyCase.message);
+    if (nearbyCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.nearbyRadius, nearbyCase.radius);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerOptionsNearbyTest,
+    ::testing::Values(
+        NearbyCase{{}, kRun, 0, ""},
+        NearbyCase{{"--arena", "5000x5000", "--nearby", "600"}, kRun, 600, ""},
+        // The arena may come after.
+        NearbyCase{{"--nearby=100", "--arena", "200x200"}, kRun, 100, ""},
+        NearbyCase{{"--arena", "200x200", "--nearby", "100000"}, kRun, 100000, ""},
+        NearbyCase{{"--nearby", "600"}, kError, 0, "Server: --nearby needs --arena (see --help)"},
+        NearbyCase{{"--arena", "200x200", "--nearby", "99"},
+                   kError,
+                   0,
+                   "Server: bad value '99' for --nearby (see --help)"},
+        NearbyCase{{"--arena", "200x200", "--nearby", "100001"},
+                   kError,
+                   0,
+                   "Server: bad value '100001' for --nearby (see --help)"},
+        NearbyCase{{"--arena", "200x200", "--nearby", "600.5"},
+                   kError,
+                   0,
+                   "Server: bad value '600.5' for --nearby (see --help)"},
+        NearbyCase{{"--arena", "200x200", "--nearby", "-600"},
+                   kError,
+                   0,
+                   "Server: bad value '-600' for --nearby (see --help)"},
+        NearbyCase{{"--nearby"}, kError, 0, "Server: option --nearby needs a value (see --help)"}));
+
+namespace
+{
 struct ProgramCase
 {
     std::vector<std::string> arguments;
@@ -582,6 +649,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ServerOptionsProgramTest,
     ::testing::Values(
         ProgramCase{{"--frobnicate"}, 2, "Server: unknown option '--frobnicate' (see --help)"},
+        ProgramCase{{"--nearby", "600"}, 2, "Server: --nearby needs --arena (see --help)"},
+        ProgramCase{{"--arena", "5000x5000", "--nearby", "50"},
+                    2,
+                    "Server: bad value '50' for --nearby (see --help)"},
         ProgramCase{{"--port", "70000"}, 2, "Server: bad value '70000' for --port (see --help)"},
         ProgramCase{{"--max-clients=0"}, 2, "Server: bad value '0' for --max-clients (see --help)"},
         ProgramCase{
