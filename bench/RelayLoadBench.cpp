@@ -13,6 +13,7 @@
 #include "ResultReport.h"
 #include "SimulatedPlayers.h"
 #include "StepResult.h"
+#include "WalkStep.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,37 @@ namespace
 std::chrono::microseconds Microseconds(double seconds)
 {
     return std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1000000.0));
+}
+// Each K with nearness, then the same K with every report to everyone, a
+// fresh Server for each.
+int RunWalk(const RelayLoadOptions& options, const LoadTiming& timing)
+{
+    std::cout << "Relay by nearness: K players walking at " << WalkingPlayers::kSpeed
+              << " units a second in an arena of " << options.arenaWidth << "x"
+              << options.arenaHeight << ", each reporting its position "
+              << WalkingPlayers::kReportsPerSecond << " times a second\n"
+              << "Steps: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
+              << " s measured; Server: " << options.serverPath << " --quiet (built "
+              << ZENTROFA_BUILD_TYPE << ")\n"
+              << "Cores: " << std::thread::hardware_concurrency()
+              << ", load average at start: " << LoadAverage() << std::endl;
+    bool failed = false;
+    for (int players : options.players)
+    {
+        for (const bool byNearness : {true, false})
+        {
+            WalkArea area;
+            area.width = static_cast<float>(options.arenaWidth);
+            area.height = static_cast<float>(options.arenaHeight);
+            area.radius = static_cast<float>(options.nearby);
+            area.relayByNearness = byNearness;
+            const WalkResult result = WalkStep::Run(players, area, timing, options.serverPath);
+            failed = failed || !result.problem.empty();
+            result.Print(std::cout);
+        }
+    }
+    std::cout << "Load average at end: " << LoadAverage() << std::endl;
+    return failed ? 1 : 0;
 }
 } // namespace
 
@@ -52,6 +84,10 @@ int main(int argc, char** argv)
     LoadTiming timing;
     timing.warmUp = Microseconds(options.warmUpSeconds);
     timing.measure = Microseconds(options.measureSeconds);
+    if (options.walk)
+    {
+        return RunWalk(options, timing);
+    }
 
     std::cout << "Relay load: K players on loopback, each greeting and then reporting its "
                  "position "

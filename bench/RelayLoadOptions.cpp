@@ -127,6 +127,23 @@ bool ParseFloors(const std::string& text, std::vector<RelayKind>& floors)
     }
     return valid;
 }
+
+// WIDTHxHEIGHT, as the Server takes it.
+bool ParseArena(const std::string& text, std::uint32_t& width, std::uint32_t& height)
+{
+    const std::size_t cross = text.find('x');
+    long parsedWidth = 0;
+    long parsedHeight = 0;
+    if (cross == std::string::npos ||
+        !ParseWhole(text.substr(0, cross), 200, 100000, parsedWidth) ||
+        !ParseWhole(text.substr(cross + 1), 200, 100000, parsedHeight))
+    {
+        return false;
+    }
+    width = static_cast<std::uint32_t>(parsedWidth);
+    height = static_cast<std::uint32_t>(parsedHeight);
+    return true;
+}
 } // namespace
 
 RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* arguments,
@@ -134,6 +151,8 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
 {
     bool floor = false;
     bool portGiven = false;
+    bool playersGiven = false;
+    bool warmUpGiven = false;
     const auto take = [&](const std::string& name, const std::string& value, std::string& problem)
     {
         bool valid = false;
@@ -143,6 +162,8 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
             options.players = {1, 2};
             options.warmUpSeconds = 0.5;
             options.measureSeconds = 0.5;
+            playersGiven = true;
+            warmUpGiven = true;
             return true;
         }
         if (name == "--quiet")
@@ -150,9 +171,27 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
             options.modes = {ServerMode{true, false}};
             return true;
         }
+        if (name == "--walk")
+        {
+            options.walk = true;
+            return true;
+        }
         if (name == "--players")
         {
             valid = ParsePlayerList(value, options.players);
+            playersGiven = true;
+        }
+        else if (name == "--arena")
+        {
+            valid = ParseArena(value, options.arenaWidth, options.arenaHeight);
+            options.walk = true;
+        }
+        else if (name == "--nearby")
+        {
+            long radius = 0;
+            valid = ParseWhole(value, 100, 100000, radius);
+            options.nearby = static_cast<std::uint32_t>(radius);
+            options.walk = true;
         }
         else if (name == "--modes")
         {
@@ -171,6 +210,7 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
         else if (name == "--warm-up")
         {
             valid = ParseSeconds(value, options.warmUpSeconds);
+            warmUpGiven = true;
         }
         else if (name == "--measure")
         {
@@ -202,10 +242,19 @@ RelayLoadOptions::Outcome RelayLoadOptions::Parse(int count, const char* const* 
     };
     std::string problem;
     const CommandLine::Outcome outcome =
-        CommandLine::Read(count, arguments, {"--smoke", "--quiet"},
+        CommandLine::Read(count, arguments, {"--smoke", "--quiet", "--walk"},
                           {"--players", "--modes", "--floors", "--rounds", "--warm-up", "--measure",
-                           "--server", "--floor-relay", "--port"},
+                           "--server", "--floor-relay", "--port", "--arena", "--nearby"},
                           take, problem);
+    // A walk is about crowds: its own steps, and time for the first roster.
+    if (options.walk && !playersGiven)
+    {
+        options.players = {64, 128, 192, 256};
+    }
+    if (options.walk && !warmUpGiven)
+    {
+        options.warmUpSeconds = 2.0;
+    }
     if (outcome == CommandLine::Outcome::Help)
     {
         return Outcome::Help;
@@ -247,6 +296,13 @@ std::string RelayLoadOptions::Usage()
            "                    or none\n"
            "  --rounds N        every player count's steps N times over, alternating,\n"
            "                    with the medians at the end, 1 to 100 (default 1)\n"
+           "  --walk            players walk at 200 units a second in an arena and report\n"
+           "                    where they are; the Server (--quiet) relays by nearness,\n"
+           "                    then every report to everyone, at each K (default\n"
+           "                    players 64,128,192,256, warm-up 2)\n"
+           "  --arena WxH       the walk's arena (default 5000x5000); implies --walk\n"
+           "  --nearby R        the Server's --nearby in the walk (default 600); implies\n"
+           "                    --walk\n"
            "  --help            print this text and exit\n"
            "Times may have decimals (0.5) and are at most 3600 seconds.\n";
 }

@@ -34,6 +34,13 @@ public:
     // the medians.
     int rounds = 1;
 
+    // Players that walk in an arena instead: the Server with --nearby, then
+    // with every report to everyone, at each K (--walk, --arena, --nearby).
+    bool walk = false;
+    std::uint32_t arenaWidth = 5000;
+    std::uint32_t arenaHeight = 5000;
+    std::uint32_t nearby = 600;
+
     RelayKind floorKind = RelayKind::PlainFloor;
     std::uint16_t floorPort = 0;
 

@@ -3,6 +3,7 @@
 #include "DatagramBatch.h"
 #include "Net/MessageType.h"
 #include "Platform/PlatformThread.h"
+#include "PlayerGreeting.h"
 
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@ constexpr int kTypeOffset = 24;
 constexpr int kPositionOffset = 32;
 
 constexpr auto kGreetingTimeout = std::chrono::seconds(10);
-constexpr int kGreetingRepeatMilliseconds = 100;
 // Datagrams taken from one player's socket per system call.
 constexpr int kBatch = 32;
 // How long the receiving thread sleeps at most between two looks at the
@@ -82,35 +82,10 @@ bool SimulatedPlayers::Open(std::string& problem)
 bool SimulatedPlayers::Greet(const Platform::SocketAddress& relay, std::string& problem)
 {
     const Clock::time_point deadline = Clock::now() + kGreetingTimeout;
-    unsigned char buffer[DatagramBatch::kBufferSize];
     for (const auto& player : players)
     {
-        bool welcomed = false;
-        while (!welcomed && Clock::now() < deadline)
-        {
-            Packet hello;
-            hello.Init(player->id, MessageType::Hello, "hello", 0);
-            hello.GetHeader().messageNumber = player->nextNumber++;
-            hello.StampChecksum();
-            player->socket.Send(hello, relay);
-            // Others' greetings relayed to this player are passed over.
-            const Clock::time_point repeat =
-                Clock::now() + std::chrono::milliseconds(kGreetingRepeatMilliseconds);
-            while (!welcomed && Clock::now() < repeat)
-            {
-                const int length =
-                    player->socket.ReceiveWithin(buffer, sizeof(buffer), kPollMilliseconds);
-                if (length == Packet::kWireSize &&
-                    buffer[kTypeOffset] == static_cast<std::uint8_t>(MessageType::Welcome))
-                {
-                    Packet welcome;
-                    welcome.CopyFrom(buffer, length);
-                    player->entityID = welcome.GetBody().entityID;
-                    welcomed = true;
-                }
-            }
-        }
-        if (!welcomed)
+        if (!GreetUntilWelcomed(player->socket, relay, player->id, player->nextNumber, deadline,
+                                player->entityID))
         {
             problem = "player " + std::to_string(player->id) + " was not welcomed within 10 s";
             return false;

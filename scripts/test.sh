@@ -142,6 +142,10 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
     benchmark_names+=("$name")
     benchmark_pids+=("$!")
   done
+  # The relay benchmark's walking players, by nearness and to everyone.
+  build/release/bench/RelayLoadBench --walk --smoke > build/release/bench/RelayLoadWalk.out 2>&1 &
+  benchmark_names+=(RelayLoadWalk)
+  benchmark_pids+=("$!")
   for index in "${!benchmark_names[@]}"; do
     name="${benchmark_names[$index]}"
     if ! wait "${benchmark_pids[$index]}"; then
@@ -150,7 +154,7 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
       exit 1
     fi
     case "$name" in
-      RelayLoadBench | FullMatchBench)
+      RelayLoadBench | FullMatchBench | RelayLoadWalk)
         cat "build/release/bench/$name.out"
         echo "ran $name --smoke"
         ;;

@@ -18,4 +18,7 @@ enum class SectionKind : std::uint8_t
     Arena = 5,
     // A report's own counter and its sender's ping and loss.
     Link = 6,
+    // Benchmarks' own probe (send time and the like): relays carry it
+    // unchanged, game clients skip it. Far from the game's kinds on purpose.
+    BenchmarkProbe = 240,
 };
