@@ -300,6 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      return sent;
                                  },
                                  120, 0.5f},
+                      // Far away on a server that relays by nearness: one
+                      // report a second, then every one once near. Between
+                      // two far reports the avatar holds or jumps ahead.
+                      MotionCase{"FarThenNear",
+                                 [](int index, std::uint32_t time)
+                                 {
+                                     Sent sent = Walking(time);
+                                     sent.lost = index < 190 && index % 62 != 0;
+                                     sent.extraDelay = index < 190 ? (index * 13) % 40 : 0.0;
+                                     return sent;
+                                 },
+                                 300, kSpeed * 1.1f},
                       // Reports without a record through a bad network:
                       // jittered, every fifth overtaken by the next two, every
                       // seventh copied, two lost in a row now and then; the
