@@ -12,7 +12,10 @@ program="$1"
 filter="$2"
 shift 2
 # Cases are listed two spaces in, under their suite's line.
-if ! "$program" --gtest_filter="$filter" --gtest_list_tests | grep -q '^  '; then
+# (Listed first: grep -q would stop reading a long list, and under pipefail
+# the program's broken pipe would then read as "none".)
+listed="$("$program" --gtest_filter="$filter" --gtest_list_tests)"
+if ! grep -q '^  ' <<< "$listed"; then
   echo "no case of $(basename "$program") matches '$filter'" >&2
   exit 1
 fi
