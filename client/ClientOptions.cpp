@@ -3,12 +3,42 @@
 #include "Net/PlayerName.h"
 #include "Net/ServerAddress.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// Seconds with decimals, 0.2 to 10, as milliseconds.
+bool ParseListWait(const std::string& text, std::uint32_t& milliseconds)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+    {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !(seconds >= 0.2) || seconds > 10.0)
+    {
+        return false;
+    }
+    milliseconds = static_cast<std::uint32_t>(std::lround(seconds * 1000.0));
+    return true;
+}
+} // namespace
+
 ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* arguments,
-                                            ProgramSettings& settings, std::string& message)
+                                            ProgramSettings& settings, std::string& message,
+                                            std::set<std::string>* given)
 {
     const auto take =
-        [&settings](const std::string& name, const std::string& value, std::string& problem)
+        [&settings, given](const std::string& name, const std::string& value, std::string& problem)
     {
+        if (given != nullptr)
+        {
+            given->insert(name);
+        }
         if (name == "--menu")
         {
             settings.showMenu = true;
@@ -22,6 +52,35 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
         if (name == "--shot-lines")
         {
             settings.shotLines = true;
+            return true;
+        }
+        if (name == "--list")
+        {
+            settings.listGames = true;
+            return true;
+        }
+        if (name == "--no-settings")
+        {
+            settings.noSettings = true;
+            return true;
+        }
+        if (name == "--list-wait")
+        {
+            if (!ParseListWait(value, settings.listWaitMilliseconds))
+            {
+                problem = "bad value '" + value + "' for --list-wait (0.2 to 10 seconds)";
+                return false;
+            }
+            return true;
+        }
+        if (name == "--keys")
+        {
+            if (value != "letters" && value != "positions")
+            {
+                problem = "bad value '" + value + "' for --keys (letters or positions)";
+                return false;
+            }
+            settings.keysByPosition = value == "positions";
             return true;
         }
         if (name == "--name")
@@ -38,6 +97,8 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
         switch (ServerAddress::Parse(value, settings.serverAddress, settings.serverPort))
         {
         case ServerAddress::Outcome::Found:
+            settings.serverHost = value.substr(0, value.rfind(':'));
+            settings.serverNamed = true;
             return true;
         case ServerAddress::Outcome::Malformed:
             problem = "bad value '" + value + "' for " + name;
@@ -49,9 +110,9 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
         return false;
     };
     std::string problem;
-    const Outcome outcome =
-        CommandLine::Read(count, arguments, {"--menu", "--quiet", "--shot-lines"},
-                          {"--server", "--name"}, take, problem);
+    const Outcome outcome = CommandLine::Read(
+        count, arguments, {"--menu", "--quiet", "--shot-lines", "--list", "--no-settings"},
+        {"--server", "--name", "--list-wait", "--keys"}, take, problem);
     if (outcome == Outcome::Error)
     {
         message =
@@ -81,5 +142,22 @@ std::string ClientOptions::Usage(const std::string& program)
            "  --shot-lines           a console and log line for each shot of another player\n"
            "                         that reaches this client, naming the shot and its\n"
            "                         player: \"Match(RemoteShot): Shot ID of player ID.\"\n"
-           "  --help                 print this text and exit\n";
+           "  --keys letters|positions\n"
+           "                         which keys walk and fire: letters, the keys named\n"
+           "                         Z Q S D and T (default); positions, the keys at the\n"
+           "                         places of W A S D and T on a US keyboard, whatever\n"
+           "                         the layout (Z Q S D T on a French one)\n"
+           "  --list                 look for games: ask the Servers on this machine's\n"
+           "                         networks (UDP ports 15000 to 15009), or the one named\n"
+           "                         by --server, print a line for each that answers,\n"
+           "                         fastest first, TITLE, HOST:PORT, PLAYERS/MAX and the\n"
+           "                         ping, tab-separated, and exit (1 when none answered)\n"
+           "  --list-wait SECONDS    how long --list waits for answers, 0.2 to 10\n"
+           "                         (default 1)\n"
+           "  --no-settings          neither read nor write the settings file (name,\n"
+           "                         server, port and keys, saved by the connection menu)\n"
+           "  --help                 print this text and exit\n"
+           "The settings file: $XDG_CONFIG_HOME/zentrofa/client.conf (else\n"
+           "~/.config/zentrofa/client.conf; on Windows %APPDATA%\\VornWorks\\Zentrofa\\\n"
+           "client.conf). Its values stand in for options not given.\n";
 }

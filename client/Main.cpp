@@ -1,18 +1,21 @@
 #include "ArenaClientSettings.h"
 #include "ClientOptions.h"
 #include "GameWindow.h"
+#include "Input/GameKeys.h"
 #include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
 #include "Match/Hud.h"
 #include "Menu/ConnectionMenuFlow.h"
 #include "Menu/GameMenu.h"
 #include "Net/ClientPacketHandler.h"
+#include "Net/GameFinder.h"
 #include "Net/NetworkingComponentClient.h"
 #include "Net/ServerConnection.h"
 #include "Platform/PlatformArguments.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformDisplay.h"
+#include "SettingsFile.h"
 #include "Util/CommandLine.h"
 #include "Util/MiscUtils.h"
 #include "Util/ProgramSettings.h"
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -47,13 +51,59 @@ int RefuseWindowWithoutContext(const std::string& program)
     return 1;
 }
 
+const char* const kNoGamesFound =
+    "No games found on this network (UDP ports 15000-15009): is a Server running with --bind "
+    "0.0.0.0, and does its firewall let UDP in?";
+
+// --list: asks, waits, prints one line per Server that answered and says
+// whether any did. No window, no settings file.
+int ListGames(const ProgramSettings& settings)
+{
+    Platform::UseParentConsole();
+    GameFinder finder;
+    const std::string server = settings.serverNamed ? settings.serverAddress : "";
+    if (!finder.Start(Platform::GetMilliseconds(), settings.listWaitMilliseconds, server,
+                      settings.serverPort))
+    {
+        std::cerr << "GameFinder(Start): Cannot open a UDP socket to ask with." << std::endl;
+        return 1;
+    }
+    for (std::uint32_t now = Platform::GetMilliseconds(); finder.IsSearching(now);
+         now = Platform::GetMilliseconds())
+    {
+        finder.Poll(now, 20);
+    }
+    const std::vector<FoundGame> games = finder.Games();
+    for (const FoundGame& game : games)
+    {
+        std::cout << game.Line() << "\n";
+    }
+    std::cout.flush();
+    if (games.empty())
+    {
+        std::cerr << kNoGamesFound << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int ArenaClientMain(int count, const char* const* arguments)
 {
     ProgramSettings settings = ArenaClientSettings();
     const std::string program = CommandLine::ProgramName(count, arguments, ClientOptions::kProgram);
     std::string message;
+    std::set<std::string> given;
     const ClientOptions::Outcome outcome =
-        ClientOptions::Parse(count, arguments, settings, message);
+        ClientOptions::Parse(count, arguments, settings, message, &given);
+    // The saved settings stand in for the options not given; --list asks
+    // the networks, or the Server named on its command line, and nothing
+    // saved changes that.
+    const std::string settingsPath = settings.noSettings ? "" : SettingsFile::DefaultPath();
+    if (outcome == ClientOptions::Outcome::Run && !settings.listGames && !settingsPath.empty())
+    {
+        SettingsFile::Apply(SettingsFile::Read(settingsPath, std::cerr), settingsPath, given,
+                            settings, std::cerr);
+    }
     ProgramSettings::Set(settings);
     // A command line that is asked about or wrong is answered before any
     // window opens.
@@ -68,6 +118,13 @@ int ArenaClientMain(int count, const char* const* arguments)
         std::cerr << message << std::endl;
         return 2;
     }
+    if (settings.listGames)
+    {
+        return ListGames(settings);
+    }
+    // Where the layout puts the places' keys is asked once, before the
+    // first poll.
+    GameKeys::Use(settings.keysByPosition ? GameKeys::ByPosition() : GameKeys::ByLetter());
 
     if (Platform::CanOpenWindow() && !Platform::CanHaveOpenGL())
     {
@@ -95,6 +152,10 @@ int ArenaClientMain(int count, const char* const* arguments)
         }
         // Nothing has started yet that reads the settings.
         ProgramSettings::Set(settings);
+        if (!settingsPath.empty())
+        {
+            SettingsFile::Write(settingsPath, settings, std::cerr);
+        }
     }
     GameManager* gameManager = GameManager::GetInstance();
     if (!gameManager->Init())

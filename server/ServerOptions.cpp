@@ -1,5 +1,6 @@
 #include "ServerOptions.h"
 
+#include "Net/PlayerName.h"
 #include "Platform/PlatformSocket.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ constexpr unsigned long long kLargestNearby = 100000;
 const std::vector<std::string> kValueOptions = {
     "--bind",     "--port",    "--max-clients", "--timeout",   "--forget-after",
     "--ip-burst", "--ip-rate", "--ip-share",    "--log-limit", "--log-keep",
-    "--arena",    "--metrics", "--nearby"};
+    "--arena",    "--metrics", "--nearby",      "--title"};
 
 bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
                 unsigned long long& value)
@@ -210,6 +211,17 @@ ServerOptions::Outcome ServerOptions::Parse(int count, const char* const* argume
             settings.quiet = true;
             return true;
         }
+        if (name == "--title")
+        {
+            std::string why;
+            if (!PlayerName::IsAcceptable(value, why))
+            {
+                problem = "the title given to --title " + why;
+                return false;
+            }
+            settings.title = value;
+            return true;
+        }
         if (!ParseValue(name, value, settings))
         {
             problem = "bad value '" + value + "' for " + name;
@@ -282,6 +294,9 @@ std::string ServerOptions::Usage(const std::string& program)
            "                         within R world units of its sender (R + 900 when it\n"
            "                         carries shots), to the others once a second; 100 to\n"
            "                         100000, needs --arena (default: every report to all)\n"
+           "  --title TEXT           the match's name, shown to players who look for games\n"
+           "                         (ArenaClient --list, the connection menu), 1 to 32\n"
+           "                         characters, no control characters (default Zentrofa)\n"
            "  --help                 print this text and exit\n"
            "Times may have decimals (0.5) and are at most 1000000 seconds. A greeting turned\n"
            "away by the --ip-* limits is told the table is full.\n"

@@ -52,6 +52,7 @@ std::string ConnectionMenuFlow::Take(const ConnectionMenu& menu, ProgramSettings
     }
     settings.playerName = name;
     settings.serverAddress = address;
+    settings.serverHost = host;
     settings.serverPort = port;
     return "";
 }
@@ -60,7 +61,7 @@ ConnectionMenuFlow::Result ConnectionMenuFlow::Run(sf::RenderWindow& window,
                                                    ProgramSettings& settings)
 {
     ConnectionMenu menu;
-    menu.Fill(settings.playerName, settings.serverAddress, std::to_string(settings.serverPort));
+    menu.Fill(settings.playerName, settings.serverHost, std::to_string(settings.serverPort));
     while (window.isOpen())
     {
         menu.HandleEvents(window);

@@ -63,14 +63,15 @@ bool IsHostName(const std::string& text)
     return text.find_first_not_of("0123456789.") != std::string::npos;
 }
 
-std::string DottedText(std::uint32_t networkOrder)
+} // namespace
+
+std::string ServerAddress::DottedText(std::uint32_t networkOrder)
 {
     unsigned char bytes[4] = {};
     std::memcpy(bytes, &networkOrder, sizeof(bytes));
     return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
            std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
 }
-} // namespace
 
 ServerAddress::Outcome ServerAddress::Parse(const std::string& text, std::string& address,
                                             int& port)

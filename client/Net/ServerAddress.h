@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Where the client sends: a server given as HOST[:PORT] on the command line
@@ -22,4 +23,6 @@ public:
     static Outcome Parse(const std::string& text, std::string& address, int& port);
     // A port typed on its own, as in the menu's port box: 1 to 65535.
     static bool ParsePort(const std::string& text, int& port);
+    // A network-order IPv4 address as dotted text.
+    static std::string DottedText(std::uint32_t networkOrder);
 };

@@ -4,6 +4,7 @@
 #include "Engine/CenterAnchor.h"
 #include "Engine/ZeroedAllocation.h"
 #include "GameWindow.h"
+#include "Input/GameKeys.h"
 #include "Input/MovementKeys.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
@@ -69,7 +70,7 @@ void Player::Update(float deltaTime)
         const Vector2<float> newVelocity = ReadMovementKeys(*inputsManager);
         // Not normalised: a diagonal moves at full speed on both axes.
         SetVelocity(newVelocity * GetSpeed());
-        if (inputsManager->IsKeyDown(Vorn::Key::T))
+        if (inputsManager->IsKeyDown(GameKeys::InUse().fire))
         {
             Shoot();
         }

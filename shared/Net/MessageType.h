@@ -10,4 +10,8 @@ enum class MessageType : std::uint8_t
     Welcome = 2,
     Disconnect = 3,
     PlayerPosition = 5,
+    // "Who is there?": asked of a server by a client looking for games, on
+    // the game port, and its answer. Neither needs a greeting.
+    ServerInfoRequest = 6,
+    ServerInfo = 7,
 };

@@ -60,6 +60,9 @@ bool SocketLocalAddress(SocketHandle socket, SocketAddress* address);
 // this way without spinning.
 int SocketWaitReadable(const SocketHandle* sockets, bool* readable, int count,
                        int timeoutMilliseconds);
+// Lets a datagram socket send to broadcast addresses; the system refuses
+// such sends otherwise.
+bool SocketEnableBroadcast(SocketHandle socket);
 // Makes receives give up with an error after the given time; 0 waits for ever.
 bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 // Asks for a receive queue of the given size; the system may give less (its

@@ -18,6 +18,11 @@ enum class SectionKind : std::uint8_t
     Arena = 5,
     // A report's own counter and its sender's ping and loss.
     Link = 6,
+    // A server info request's random number, echoed by the answer so that
+    // the asker knows which request it answers.
+    InfoNonce = 7,
+    // What a server says of its match when asked.
+    ServerInfo = 8,
     // Benchmarks' own probe (send time and the like): relays carry it
     // unchanged, game clients skip it. Far from the game's kinds on purpose.
     BenchmarkProbe = 240,

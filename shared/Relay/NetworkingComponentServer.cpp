@@ -2,6 +2,7 @@
 
 #include "Logs/LogsManager.h"
 #include "Logs/ThreadStruct.h"
+#include "Net/ServerInfo.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocketBatch.h"
 #include "Util/MiscUtils.h"
@@ -381,6 +382,13 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
     case MessageType::PlayerPosition:
         HandlePlayerPosition(thread, state, carried);
         break;
+    case MessageType::ServerInfoRequest:
+        if (HandleInfoRequest(state))
+        {
+            break;
+        }
+        std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
+        break;
     default:
         std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
         break;
@@ -539,6 +547,37 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
     {
         SendRoster(senderID);
     }
+}
+
+bool NetworkingComponentServer::HandleInfoRequest(const ReceiveState& state)
+{
+    std::uint64_t nonce = 0;
+    if (!ServerInfo::ReadRequest(state.receivedPacket, nonce))
+    {
+        return false;
+    }
+    // Beyond the limits a request is dropped without a word: a line per
+    // request would let a flood fill the console.
+    if (!infoLimits.Take(state.from.address, Platform::GetMilliseconds()))
+    {
+        return true;
+    }
+    ServerInfo info;
+    info.nonce = nonce;
+    info.title = settings.title;
+    info.maxClients = static_cast<std::uint32_t>(settings.maxClients);
+    // Players out of view (silent past the timeout) are not in the match.
+    for (const auto& [id, record] : clients.GetRecords())
+    {
+        (void)id;
+        info.players += record.hidden ? 0 : 1;
+    }
+    // The arena's size goes here once the server has one; 0 by 0 says none.
+    info.version = ZENTROFA_VERSION;
+    Packet answer;
+    info.MakeAnswer(answer);
+    SendAs(answer, 0, state.from);
+    return true;
 }
 
 void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)

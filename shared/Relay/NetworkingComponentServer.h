@@ -6,6 +6,7 @@
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "Relay/ClientTable.h"
+#include "Relay/InfoRequestLimits.h"
 #include "Relay/NearbyFanOut.h"
 #include "Relay/RelayQueue.h"
 #include "Relay/ServerMetrics.h"
@@ -95,6 +96,9 @@ private:
                           const CarriedToken& carried);
     void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state,
                               const CarriedToken& carried);
+    // A well-formed request is answered to its source within the limits;
+    // false when the datagram is not one, for the default handling.
+    bool HandleInfoRequest(const ReceiveState& state);
     void TakeUnreachable(ThreadStruct& thread);
     void ExpireSilent(ThreadStruct& thread);
     void LeaveUnreachable(ThreadStruct& thread, const ClientTable::Leaver& leaver);
@@ -136,6 +140,8 @@ private:
     // Receive thread only: when the datagrams being handled were received,
     // for the relay time.
     std::chrono::steady_clock::time_point receivedAt{};
+    // Receive thread only.
+    InfoRequestLimits infoLimits;
     // Receive thread only: when silences were last looked at.
     std::uint32_t lastExpiry;
     Platform::ThreadHandle acceptThread;

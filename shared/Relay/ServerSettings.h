@@ -33,6 +33,10 @@ struct ServerSettings
     // rounded up, so one flooding IP leaves the other half to everyone else.
     std::size_t maxClientsPerIP = 0;
 
+    // What the match is called where players look for games; checked as a
+    // player's name is.
+    std::string title = "Zentrofa";
+
     // The console keeps the event lines only, without a line per datagram
     // received or sent; the log keeps everything.
     bool quiet = false;

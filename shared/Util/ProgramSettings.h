@@ -2,6 +2,7 @@
 
 #include "Util/LogRotation.h"
 
+#include <cstdint>
 #include <string>
 
 class LogsManager;
@@ -61,8 +62,23 @@ struct ProgramSettings
     // The client's player name, carried as its greeting's text; empty for
     // none. Checked before it gets here.
     std::string playerName;
+    // The server as it was named (a host name or a dotted address, without
+    // its port), kept for the client's settings file; serverAddress is what
+    // it was looked up to.
+    std::string serverHost = "127.0.0.1";
     // The client shows its connection menu before the game.
     bool showMenu = false;
+    // The client looks for Servers, prints what answered and exits, without
+    // a window: on the networks, or at the server when one was named.
+    bool listGames = false;
+    bool serverNamed = false;
+    std::uint32_t listWaitMilliseconds = 1000;
+    // The client neither reads nor writes its settings file.
+    bool noSettings = false;
+    // The movement and fire keys are taken by their place on the keyboard
+    // (where W A S D T are on a US keyboard) rather than by the letters
+    // Z Q S D T, whatever the layout.
+    bool keysByPosition = false;
     // The client's console leaves out its lines per datagram (the log keeps
     // them), and its player's moves are reported through the one long-lived
     // socket.

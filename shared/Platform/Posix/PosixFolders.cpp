@@ -37,3 +37,23 @@ bool Platform::GetLocalAppDataFolder(std::string& utf8Path)
     }
     return false;
 }
+
+bool Platform::GetSettingsFolder(std::string& utf8Path)
+{
+    // The XDG base directory rules, as for the data folder.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (IsAbsolute(configHome))
+    {
+        const std::string base = WithoutTrailingSeparators(configHome);
+        utf8Path = (base == "/" ? std::string() : base) + "/zentrofa";
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    if (IsAbsolute(home))
+    {
+        const std::string base = WithoutTrailingSeparators(home);
+        utf8Path = (base == "/" ? std::string() : base) + "/.config/zentrofa";
+        return true;
+    }
+    return false;
+}

@@ -217,6 +217,13 @@ bool Platform::SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
            0;
 }
 
+bool Platform::SocketEnableBroadcast(SocketHandle socket)
+{
+    const int enable = 1;
+    return ::setsockopt(ToDescriptor(socket), SOL_SOCKET, SO_BROADCAST, &enable, sizeof(enable)) ==
+           0;
+}
+
 int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
 {
     // Linux cuts the request to net.core.rmem_max without an error.

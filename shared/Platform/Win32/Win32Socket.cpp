@@ -300,6 +300,14 @@ bool Platform::SocketDropCount(SocketHandle, std::uint64_t*)
     return false;
 }
 
+bool Platform::SocketEnableBroadcast(SocketHandle socket)
+{
+    const BOOL enable = TRUE;
+    return Kept(::setsockopt(ToSystemSocket(socket), SOL_SOCKET, SO_BROADCAST,
+                             reinterpret_cast<const char*>(&enable),
+                             sizeof(enable)) != SOCKET_ERROR);
+}
+
 int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
 {
     if (bytes > 0 &&
