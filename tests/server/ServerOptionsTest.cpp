@@ -664,6 +664,54 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{
             {"--metrics", "9100x"}, 2, "Server: bad value '9100x' for --metrics (see --help)"}));
 
+struct TitleCase
+{
+    std::vector<const char*> arguments;
+    const char* title; // nullptr: refused with the message
+    const char* message;
+};
+
+class ServerTitleOptionTest : public ::testing::TestWithParam<TitleCase>
+{
+};
+
+TEST_P(ServerTitleOptionTest, IsCheckedAsAPlayerNameIs)
+{
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    ServerSettings settings;
+    std::string message;
+    const ServerOptions::Outcome outcome = ServerOptions::Parse(
+        static_cast<int>(arguments.size()), arguments.data(), settings, message);
+    EXPECT_EQ(outcome, GetParam().title != nullptr ? ServerOptions::Outcome::Run
+                                                   : ServerOptions::Outcome::Error);
+    EXPECT_EQ(message, GetParam().message);
+    if (GetParam().title != nullptr)
+    {
+        EXPECT_EQ(settings.title, GetParam().title);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerTitleOptionTest,
+    ::testing::Values(
+        TitleCase{{}, "Zentrofa", ""}, TitleCase{{"--title", "Harbour"}, "Harbour", ""},
+        TitleCase{{"--title=Caf\xc3\xa9 des sports"}, "Caf\xc3\xa9 des sports", ""},
+        TitleCase{{"--title", "12345678901234567890123456789012"},
+                  "12345678901234567890123456789012",
+                  ""},
+        TitleCase{{"--title", "123456789012345678901234567890123"},
+                  nullptr,
+                  "Server: the title given to --title is longer than 32 characters (see --help)"},
+        TitleCase{{"--title", "Bell\a"},
+                  nullptr,
+                  "Server: the title given to --title holds a control character (see --help)"},
+        TitleCase{
+            {"--title="}, nullptr, "Server: the title given to --title is empty (see --help)"},
+        TitleCase{{"--title", "\xff"},
+                  nullptr,
+                  "Server: the title given to --title is not UTF-8 (see --help)"}));
+
 TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
 {
     TempDirectory folder;
@@ -677,7 +725,7 @@ TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
     EXPECT_EQ(ReadWholeFile(err), "");
     for (const char* option : {"--bind", "--port", "--max-clients", "--timeout", "--forget-after",
                                "--ip-burst", "--ip-rate", "--ip-share", "--quiet", "--log-limit",
-                               "--log-keep", "--arena", "--metrics", "--help"})
+                               "--log-keep", "--arena", "--metrics", "--title", "--help"})
     {
         EXPECT_NE(ServerOptions::Usage().find(option), std::string::npos) << option;
     }
