@@ -102,7 +102,7 @@ start_client() { # folder name, x, y, options...
   local folder="$1" x="$2" y="$3" before after
   shift 3
   before=$(xdotool search --name '^Zentrofa$' 2>/dev/null | sort || true)
-  XDG_DATA_HOME="$out/$folder" "$bin/client/ArenaClient" "$@" > "$out/$folder.out" 2> "$out/$folder.err" &
+  XDG_DATA_HOME="$out/$folder" XDG_CONFIG_HOME="$out/$folder" "$bin/client/ArenaClient" "$@" > "$out/$folder.out" 2> "$out/$folder.err" &
   pids+=($!)
   window=""
   for _ in $(seq 100); do

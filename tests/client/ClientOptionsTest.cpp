@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,3 +140,94 @@ INSTANTIATE_TEST_SUITE_P(
         BadServer("127.0.0.256:15000"), BadServer("127.0.0:15000"), BadServer("127.0.0.1.1:15000"),
         BadServer("127..0.1:15000"), BadServer("127.0.0.01:15000"), BadServer("127.0.0.+1:15000"),
         BadServer(" 127.0.0.1:15000"), BadServer("[::1]:15000")));
+
+namespace
+{
+struct FindAndKeepCase
+{
+    std::vector<const char*> arguments;
+    std::string message; // empty: runs
+    bool list = false;
+    std::uint32_t listWait = 1000;
+    bool noSettings = false;
+    bool byPosition = false;
+    std::set<std::string> given = {};
+    std::string serverHost = "127.0.0.1";
+};
+
+void PrintTo(const FindAndKeepCase& optionCase, std::ostream* stream)
+{
+    for (const char* argument : optionCase.arguments)
+    {
+        *stream << argument << ' ';
+    }
+}
+
+class ClientFindAndKeepOptionsTest : public ::testing::TestWithParam<FindAndKeepCase>
+{
+};
+} // namespace
+
+// Looking for games, the settings file and the keys; and which options were
+// given, for the settings file to stand in for the others.
+TEST_P(ClientFindAndKeepOptionsTest, ReadsTheCommandLine)
+{
+    const FindAndKeepCase& optionCase = GetParam();
+    std::vector<const char*> arguments = {"ArenaClient"};
+    arguments.insert(arguments.end(), optionCase.arguments.begin(), optionCase.arguments.end());
+    ProgramSettings settings;
+    std::string message;
+    std::set<std::string> given;
+    const ClientOptions::Outcome outcome = ClientOptions::Parse(
+        static_cast<int>(arguments.size()), arguments.data(), settings, message, &given);
+    EXPECT_EQ(message, optionCase.message);
+    EXPECT_EQ(outcome, optionCase.message.empty() ? kRun : kError);
+    if (outcome == kRun)
+    {
+        EXPECT_EQ(settings.listGames, optionCase.list);
+        EXPECT_EQ(settings.listWaitMilliseconds, optionCase.listWait);
+        EXPECT_EQ(settings.noSettings, optionCase.noSettings);
+        EXPECT_EQ(settings.keysByPosition, optionCase.byPosition);
+        EXPECT_EQ(given, optionCase.given);
+        EXPECT_EQ(settings.serverHost, optionCase.serverHost);
+        EXPECT_EQ(settings.serverNamed, optionCase.given.count("--server") == 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientFindAndKeepOptionsTest,
+    ::testing::Values(
+        FindAndKeepCase{{}, ""},
+        FindAndKeepCase{{"--list"}, "", true, 1000, false, false, {"--list"}},
+        FindAndKeepCase{{"--list", "--list-wait", "0.2", "--server", "localhost:15003"},
+                        "",
+                        true,
+                        200,
+                        false,
+                        false,
+                        {"--list", "--list-wait", "--server"},
+                        "localhost"},
+        FindAndKeepCase{{"--list-wait=10"}, "", false, 10000, false, false, {"--list-wait"}},
+        FindAndKeepCase{{"--list-wait", "0.19"},
+                        "ArenaClient: bad value '0.19' for --list-wait (0.2 to 10 seconds) (see "
+                        "--help)"},
+        FindAndKeepCase{{"--list-wait", "10.5"},
+                        "ArenaClient: bad value '10.5' for --list-wait (0.2 to 10 seconds) (see "
+                        "--help)"},
+        FindAndKeepCase{{"--list-wait", "1s"},
+                        "ArenaClient: bad value '1s' for --list-wait (0.2 to 10 seconds) (see "
+                        "--help)"},
+        FindAndKeepCase{{"--no-settings", "--name", "Ana"},
+                        "",
+                        false,
+                        1000,
+                        true,
+                        false,
+                        {"--no-settings", "--name"}},
+        FindAndKeepCase{{"--keys", "positions"}, "", false, 1000, false, true, {"--keys"}},
+        FindAndKeepCase{
+            {"--keys=positions", "--keys", "letters"}, "", false, 1000, false, false, {"--keys"}},
+        FindAndKeepCase{{"--keys", "WASD"},
+                        "ArenaClient: bad value 'WASD' for --keys (letters or positions) (see "
+                        "--help)"},
+        FindAndKeepCase{{"--list=yes"}, "ArenaClient: option --list takes no value (see --help)"}));

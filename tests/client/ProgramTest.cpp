@@ -21,7 +21,9 @@ protected:
     {
         ASSERT_TRUE(display.IsReady());
         ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), {},
-                                 {{"DISPLAY", display.Name()}, {"XDG_DATA_HOME", folder.Path()}},
+                                 {{"DISPLAY", display.Name()},
+                                  {"XDG_DATA_HOME", folder.Path()},
+                                  {"XDG_CONFIG_HOME", folder.Path()}},
                                  folder.Path() + "/stdout.txt", folder.Path() + "/stderr.txt"));
         ASSERT_TRUE(
             WaitUntil([&] { return (window = DesktopTools::FindWindow("Zentrofa")) != 0; }, 20000))

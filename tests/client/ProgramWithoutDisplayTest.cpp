@@ -18,8 +18,10 @@ TEST(ArenaClientProgramTest, WithoutADisplayItSaysSoAndExitsWithAnError)
     TestProcess client;
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";
-    ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), {},
-                             {{"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}}, out, err));
+    ASSERT_TRUE(client.Start(
+        ProgramPaths::ArenaClient(), {},
+        {{"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}, {"XDG_CONFIG_HOME", folder.Path()}},
+        out, err));
     EXPECT_EQ(client.WaitForExit(10000), 1);
     EXPECT_EQ(ReadWholeFile(err), "Failed to assign pointer.\n"
                                   "ArenaClient: the game cannot start without its window.\n");
@@ -38,7 +40,9 @@ TEST(ArenaClientProgramTest, WithoutOpenGLItSaysSoInOneLineAndExitsWithAnError)
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";
     ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), {"--menu"},
-                             {{"DISPLAY", withoutGlx.Name()}, {"XDG_DATA_HOME", folder.Path()}},
+                             {{"DISPLAY", withoutGlx.Name()},
+                              {"XDG_DATA_HOME", folder.Path()},
+                              {"XDG_CONFIG_HOME", folder.Path()}},
                              out, err));
     EXPECT_EQ(client.WaitForExit(10000), 1);
     const std::string line = "ArenaClient: the window got no OpenGL context; nothing can be drawn.";
@@ -79,8 +83,10 @@ TEST_P(ArenaClientCommandLineTest, IsAnsweredBeforeAnyWindowOpens)
     TestProcess client;
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";
-    ASSERT_TRUE(client.Start(ProgramPaths::ArenaClient(), commandLineCase.arguments,
-                             {{"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}}, out, err));
+    ASSERT_TRUE(client.Start(
+        ProgramPaths::ArenaClient(), commandLineCase.arguments,
+        {{"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}, {"XDG_CONFIG_HOME", folder.Path()}},
+        out, err));
     EXPECT_EQ(client.WaitForExit(10000), commandLineCase.exitCode);
     EXPECT_EQ(ReadWholeFile(err), commandLineCase.err);
     if (commandLineCase.exitCode == 0)
@@ -132,8 +138,8 @@ TEST(ArenaClientProgramTest, NamesItselfAsItWasStarted)
     ASSERT_FALSE(failure) << failure.message();
     const std::string out = folder.Path() + "/stdout.txt";
     const std::string err = folder.Path() + "/stderr.txt";
-    const std::map<std::string, std::string> environment = {{"DISPLAY", ""},
-                                                            {"XDG_DATA_HOME", folder.Path()}};
+    const std::map<std::string, std::string> environment = {
+        {"DISPLAY", ""}, {"XDG_DATA_HOME", folder.Path()}, {"XDG_CONFIG_HOME", folder.Path()}};
     {
         TestProcess client;
         ASSERT_TRUE(client.Start(installed, {"--help"}, environment, out, err));

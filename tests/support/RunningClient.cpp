@@ -27,7 +27,9 @@ bool RunningClient::Start(const std::vector<std::string>& arguments,
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::string program = command.front();
     command.erase(command.begin());
-    return process.Start(program, command, {{"XDG_DATA_HOME", DataFolder()}},
+    // Its own settings folder too: a client's menu saves what it played with.
+    return process.Start(program, command,
+                         {{"XDG_DATA_HOME", DataFolder()}, {"XDG_CONFIG_HOME", ConfigFolder()}},
                          folder.Path() + "/client.out", folder.Path() + "/client.err");
 }
 

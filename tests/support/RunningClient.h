@@ -46,6 +46,8 @@ public:
     const std::string& Name() const { return name; }
     sf::WindowHandle Window() const { return window; }
     std::string DataFolder() const { return folder.Path() + "/data"; }
+    // Where its settings file is (zentrofa/client.conf below it).
+    std::string ConfigFolder() const { return folder.Path() + "/config"; }
     std::string Out() const;
     std::string Err() const;
     // The receive thread's log file.

@@ -359,9 +359,10 @@ TEST_F(WineClientTest, PlaysBesideALinuxClientThroughTheLinuxServer)
     Program linux{"mixed-linux"};
     linux.left = 1920;
     const std::vector<sf::WindowHandle> before = DesktopTools::FindWindows(kTitle);
-    ASSERT_TRUE(linux.process.Start(ProgramPaths::ArenaClient(), {"--server", address},
-                                    {{"XDG_DATA_HOME", linuxData.Path()}}, Path(linux.name, ".out"),
-                                    Path(linux.name, ".err")));
+    ASSERT_TRUE(linux.process.Start(
+        ProgramPaths::ArenaClient(), {"--server", address},
+        {{"XDG_DATA_HOME", linuxData.Path()}, {"XDG_CONFIG_HOME", linuxData.Path()}},
+        Path(linux.name, ".out"), Path(linux.name, ".err")));
     ASSERT_TRUE(FindNewWindow(linux, before)) << Errors(linux);
     const std::string linuxLog =
         linuxData.Path() + "/VornWorks/Zentrofa/Client/ThreadsLogs/Thread_0.logs";
