@@ -572,7 +572,8 @@ bool NetworkingComponentServer::HandleInfoRequest(const ReceiveState& state)
         (void)id;
         info.players += record.hidden ? 0 : 1;
     }
-    // The arena's size goes here once the server has one; 0 by 0 says none.
+    info.arenaWidth = settings.arena.width;
+    info.arenaHeight = settings.arena.height;
     info.version = ZENTROFA_VERSION;
     Packet answer;
     info.MakeAnswer(answer);

@@ -89,7 +89,8 @@ ListRun List(const std::vector<std::string>& arguments)
 TEST(ServerInfoTest, AnswersTheAskerWithItsMatchAndListPrintsIt)
 {
     RunningServer server;
-    ASSERT_TRUE(server.Start({"--title", "Harbour", "--max-clients", "12"}));
+    ASSERT_TRUE(
+        server.Start({"--title", "Harbour", "--max-clients", "12", "--arena", "2000x1500"}));
     UdpTestSocket player;
     ASSERT_NE(server.Greet(player, 501), 0u);
 
@@ -101,7 +102,8 @@ TEST(ServerInfoTest, AnswersTheAskerWithItsMatchAndListPrintsIt)
     EXPECT_EQ(info.title, "Harbour");
     EXPECT_EQ(info.players, 1u);
     EXPECT_EQ(info.maxClients, 12u);
-    EXPECT_EQ(info.arenaWidth, 0u);
+    EXPECT_EQ(info.arenaWidth, 2000u);
+    EXPECT_EQ(info.arenaHeight, 1500u);
     EXPECT_TRUE(std::regex_match(info.version, std::regex("[0-9]+(\\.[0-9]+)+"))) << info.version;
     // Asking is not playing: the table did not change, nothing was refused.
     EXPECT_EQ(CountOf(server.Out(), kConnectedLine), 1);
@@ -170,6 +172,8 @@ TEST(ServerInfoTest, OnlyAWellFormedRequestIsAnswered)
     ServerInfo info;
     ASSERT_TRUE(ReceiveAnswer(asker, info));
     EXPECT_EQ(info.nonce, 99u) << "an answer to a datagram that was not a request";
+    EXPECT_EQ(info.arenaWidth, 0u) << "no arena, no size";
+    EXPECT_EQ(info.title, "Zentrofa");
     EXPECT_TRUE(asker.Receive(300).empty()) << "an answer to a datagram that was not a request";
     // Valid packets that are not requests take the default case, as any
     // unknown type; the good request does not.
