@@ -12,6 +12,8 @@ packages=(
   clang-format ccache
   clang-14 libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils imagemagick xauth
+  # Keyboard layouts set on the test's X server (setxkbmap fr).
+  x11-xkb-utils xkb-data
   fonts-liberation2
   # The Windows build: MinGW-w64's compiler with POSIX threads (the other
   # variant has no std::thread), and wine to run Server.exe in the tests

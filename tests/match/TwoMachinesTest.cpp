@@ -11,6 +11,7 @@
 #include "Platform/PlatformSocket.h"
 #include "ProgramPaths.h"
 #include "RunningClient.h"
+#include "RunningServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -28,7 +29,9 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -96,9 +99,14 @@ public:
             Run({"link", "set", clientLink, "netns", clientSide}) &&
             Run({"-n", serverSide, "link", "set", "lo", "up"}) &&
             Run({"-n", clientSide, "link", "set", "lo", "up"}) &&
-            Run({"-n", serverSide, "addr", "add", ServerAddress() + "/24", "dev", serverLink}) &&
-            Run({"-n", clientSide, "addr", "add", ClientAddress() + "/24", "dev", clientLink}) &&
-            Run({"-n", clientSide, "addr", "add", ThirdAddress() + "/24", "dev", clientLink}) &&
+            // With their broadcast address, as a LAN's are: games are
+            // looked for there.
+            Run({"-n", serverSide, "addr", "add", ServerAddress() + "/24", "brd", "+", "dev",
+                 serverLink}) &&
+            Run({"-n", clientSide, "addr", "add", ClientAddress() + "/24", "brd", "+", "dev",
+                 clientLink}) &&
+            Run({"-n", clientSide, "addr", "add", ThirdAddress() + "/24", "brd", "+", "dev",
+                 clientLink}) &&
             Run({"-n", serverSide, "link", "set", serverLink, "up"}) &&
             Run({"-n", clientSide, "link", "set", clientLink, "up"});
         if (!made)
@@ -178,6 +186,29 @@ int SendDatagram(const char* file, const char* from, const char* to, const char*
     Platform::SocketClose(socket);
     Platform::SocketCleanup();
     return sent ? 0 : 1;
+}
+
+// The helper mode: a player that greets the Server on this machine's
+// loopback and stays, its socket open, for the given seconds.
+int GreetAndStay(const char* port, const char* id, const char* seconds)
+{
+    if (Platform::SocketStartup() != 0)
+    {
+        return 1;
+    }
+    int result = 1;
+    {
+        UdpTestSocket player;
+        if (GreetServer(player, LoopbackAddress(static_cast<std::uint16_t>(std::atoi(port))),
+                        std::strtoull(id, nullptr, 10)) != 0)
+        {
+            std::cout << "welcomed" << std::endl;
+            std::this_thread::sleep_for(std::chrono::seconds(std::atoi(seconds)));
+            result = 0;
+        }
+    }
+    Platform::SocketCleanup();
+    return result;
 }
 
 // The client id that greeted with the name, from the server's log dump.
@@ -382,11 +413,100 @@ TEST_F(TwoMachinesTest, APlayerWhoseAddressMovesIsFollowedAndKeepsPlaying)
     server.Stop();
 }
 
+// Looking for games on a LAN: a Server open to every interface, with two
+// players, in one namespace; ArenaClient --list in the other finds it by
+// broadcast, and not a Server bound to its one unicast address, which does
+// not hear broadcasts. Every broadcast stays on the pair of namespaces.
+TEST(LanDiscoveryTest, ListFindsTheServerOfAnotherMachineByBroadcast)
+{
+    NetworkNamespaces spaces;
+    const std::string problem = spaces.Make();
+    if (!problem.empty())
+    {
+        GTEST_SKIP() << "Skipped: " << problem;
+    }
+    TempDirectory folder;
+    const auto list = [&](const std::string& wait, std::string& out, std::string& err)
+    {
+        TestProcess client;
+        const std::string files = folder.Path() + "/list";
+        if (!spaces.Start(client, spaces.clientSide, ProgramPaths::ArenaClient(),
+                          {"--list", "--list-wait", wait},
+                          {{"DISPLAY", ""},
+                           {"XDG_DATA_HOME", folder.Path()},
+                           {"XDG_CONFIG_HOME", folder.Path()}},
+                          files))
+        {
+            return -1;
+        }
+        const int code = client.WaitForExit(kTimeout);
+        out = ReadWholeFile(files + ".out");
+        err = ReadWholeFile(files + ".err");
+        return code;
+    };
+
+    std::string out;
+    std::string err;
+    EXPECT_EQ(list("0.3", out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "No games found on this network (UDP ports 15000-15009): is a Server running "
+                   "with --bind 0.0.0.0, and does its firewall let UDP in?\n");
+
+    TestProcess harbour;
+    TestProcess quay;
+    const std::string harbourData = folder.Path() + "/harbour";
+    const std::string quayData = folder.Path() + "/quay";
+    ASSERT_TRUE(spaces.Start(harbour, spaces.serverSide, ProgramPaths::Server(),
+                             {"--bind", "0.0.0.0", "--port", "15003", "--title", "Harbour"},
+                             {{"XDG_DATA_HOME", harbourData}}, harbourData));
+    ASSERT_TRUE(spaces.Start(quay, spaces.serverSide, ProgramPaths::Server(),
+                             {"--bind", spaces.ServerAddress(), "--title", "Quay"},
+                             {{"XDG_DATA_HOME", quayData}}, quayData));
+    for (const std::string& data : {harbourData, quayData})
+    {
+        ASSERT_TRUE(WaitUntilFileContains(data + ".out",
+                                          "NetworkingComponent(): Waiting a message...", kTimeout))
+            << ReadWholeFile(data + ".err");
+    }
+    TestProcess players[2];
+    for (int index = 0; index < 2; ++index)
+    {
+        const std::string files = folder.Path() + "/player" + std::to_string(index);
+        ASSERT_TRUE(spaces.Start(players[index], spaces.serverSide, selfPath,
+                                 {"--greet-and-stay", "15003", std::to_string(501 + index), "30"},
+                                 {}, files));
+        ASSERT_TRUE(WaitUntilFileContains(files + ".out", "welcomed", kTimeout))
+            << ReadWholeFile(files + ".err");
+    }
+
+    EXPECT_EQ(list("1", out, err), 0) << err;
+    std::cout << "ArenaClient --list printed:\n" << out << std::flush;
+    EXPECT_TRUE(std::regex_match(
+        out, std::regex("Harbour\t" +
+                        std::regex_replace(spaces.ServerAddress(), std::regex("\\."), "\\.") +
+                        ":15003\t2/256\t[0-9]+ ms\n")))
+        << out;
+    // One line, however many requests reached Harbour; bound to one unicast
+    // address, Quay heard none of them.
+    EXPECT_EQ(CountOf(ReadWholeFile(quayData + ".out"), "Message of size"), 0);
+
+    for (TestProcess& player : players)
+    {
+        player.Stop();
+    }
+    harbour.Stop();
+    quay.Stop();
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 6 && std::strcmp(argv[1], "--send-datagram") == 0)
     {
         return SendDatagram(argv[2], argv[3], argv[4], argv[5]);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--greet-and-stay") == 0)
+    {
+        return GreetAndStay(argv[2], argv[3], argv[4]);
     }
     std::error_code ignored;
     selfPath = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
