@@ -2,6 +2,7 @@
 
 #include "Net/MessageType.h"
 #include "Net/Packet.h"
+#include "Net/ServerInfo.h"
 #include "Net/SessionToken.h"
 #include "Util/Vector2.h"
 
@@ -25,6 +26,8 @@ const char* TextOf(std::uint8_t type)
         return "disconnect";
     case MessageType::PlayerPosition:
         return "Player position update";
+    case MessageType::ServerInfoRequest:
+        return ServerInfo::kRequestText;
     default:
         return "?";
     }
@@ -96,7 +99,17 @@ int DatagramDecoder::NextBuilt(FuzzInput& input, std::uint8_t form, ReceiveState
     const float y = static_cast<float>(static_cast<std::int8_t>(input.Byte())) * 10.0f;
 
     Packet packet;
-    packet.Init(sender, static_cast<MessageType>(type), TextOf(type), entityID);
+    if (static_cast<MessageType>(type) == MessageType::ServerInfoRequest)
+    {
+        // With its nonce section, so that the answer's way is reached.
+        ServerInfo::MakeRequest(packet, entityID);
+        packet.GetHeader().clientID = sender;
+        packet.GetBody().entityID = entityID;
+    }
+    else
+    {
+        packet.Init(sender, static_cast<MessageType>(type), TextOf(type), entityID);
+    }
     packet.GetHeader().messageNumber = number;
     packet.GetBody().playerUUID = subject;
     packet.GetBody().position = Vector2<float>(x, y);

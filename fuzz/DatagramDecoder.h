@@ -17,10 +17,12 @@
 //   bit 6 puts the right checksum into what the receiver will check;
 // - built: type, sender id index, subject id index, entity id (a byte: below
 //   8 the value itself, otherwise a 32-bit value follows), a 16-bit message
-//   number and two signed bytes of position; form bit 4 adds a session token
-//   section (a byte: bits 0-2 pick the token, 1 to 7 or a wrong one, bit 3
-//   flags the long-lived socket); form bit 6 leaves the checksum wrong, form
-//   bit 5 reads a 16-bit length (modulo 1401) instead of 1056.
+//   number and two signed bytes of position (a server info request, type 6,
+//   carries its nonce section, the entity id as nonce); form bit 4 adds a
+//   session token section (a byte: bits 0-2 pick the token, 1 to 7 or a
+//   wrong one, bit 3 flags the long-lived socket); form bit 6 leaves the
+//   checksum wrong, form bit 5 reads a 16-bit length (modulo 1401) instead
+//   of 1056.
 // Either starts with a byte that picks the source address.
 class DatagramDecoder
 {

@@ -10,6 +10,7 @@
 #include "FuzzInput.h"
 #include "Logs/ThreadStruct.h"
 #include "Net/Packet.h"
+#include "Net/ServerInfo.h"
 #include "Net/SessionToken.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocketCalls.h"
@@ -122,6 +123,7 @@ public:
         receivedThisStep = 0;
         reportedThisStep.clear();
         movesThisStep.clear();
+        askersThisStep.clear();
     }
     // Whether a datagram of this wake-up, from the address, carried the token
     // flagged as from a long-lived socket: what alone may move a client.
@@ -176,6 +178,12 @@ private:
             std::memcpy(datagram.buffer, decoded->buffer,
                         static_cast<std::size_t>(datagram.length));
             datagram.from = decoded->from;
+            std::uint64_t nonce = 0;
+            if (decoded->receivedPacket.GetHeader().messageType == MessageType::ServerInfoRequest &&
+                ServerInfo::ReadRequest(decoded->receivedPacket, nonce))
+            {
+                askersThisStep.push_back({decoded->from, nonce});
+            }
             SessionToken token;
             if (SessionToken::ReadFrom(decoded->receivedPacket, token) ==
                     RecordReader::Result::Read &&
@@ -209,6 +217,21 @@ private:
             (void)id;
             known = known || (SameAddress(record.address, to) && !record.unreachable);
         }
+        // An answer to who is there goes to whoever asked, in the table or
+        // not, and to no one else: it carries the nonce of a request that
+        // came from there.
+        ServerInfo info;
+        if (sent.GetHeader().messageType == MessageType::ServerInfo)
+        {
+            FuzzCheck(ServerInfo::ReadAnswer(sent, info), "an answer reads as one");
+            bool asked = false;
+            for (const auto& [from, nonce] : askersThisStep)
+            {
+                asked = asked || (SameAddress(from, to) && nonce == info.nonce);
+            }
+            FuzzCheck(asked, "an answer goes only to the source of a request with its nonce");
+            return true;
+        }
         FuzzCheck(known, "nothing is sent to an address not in the table, nor to a client's "
                          "port reported closed");
         SessionToken token;
@@ -227,6 +250,7 @@ private:
     std::vector<Platform::SocketAddress> closedPorts;
     std::vector<Platform::SocketAddress> reportedThisStep;
     std::vector<std::pair<Platform::SocketAddress, std::uint64_t>> movesThisStep;
+    std::vector<std::pair<Platform::SocketAddress, std::uint64_t>> askersThisStep;
     int steps = 0;
     std::size_t sentThisStep = 0;
     std::size_t receivedThisStep = 0;

@@ -13,6 +13,7 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 HELLO, WELCOME, DISCONNECT, UNKNOWN, POSITION = 1, 2, 3, 4, 5
+INFO_REQUEST, INFO_ANSWER = 6, 7
 
 
 def u16(value):
@@ -94,6 +95,13 @@ def server_seeds():
         + d(built(2, POSITION, 0, 0, number=5, token=1))
         + d(built(1, POSITION, 0, 0, number=6, token=1, long_lived=False))
         + d(built(2, DISCONNECT, 0, 0, number=7, token=1)),
+        # Who is there: asked by a stranger, past its burst, by a player, with
+        # a wrong checksum, and an answer sent to the server.
+        "who_is_there": two_players + d(built(8, INFO_REQUEST, 2, 2, entity=7))
+        + b"".join(batch(*[built(8, INFO_REQUEST, 2, 2, entity=9, number=n + 8 * k) for n in range(8)])
+                   for k in range(3))
+        + d(built(0, INFO_REQUEST, 0, 0, entity=8, number=2))
+        + d(built(1, INFO_REQUEST, 0, 0, entity=8, corrupt=True)) + d(built(4, INFO_ANSWER, 1, 1)),
     }
     modes = {name: b"\x00" + data for name, data in seeds.items()}
     for name in ["batched_reports", "closed_port", "refused_port", "two_players_move_and_leave",

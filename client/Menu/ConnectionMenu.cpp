@@ -1,6 +1,7 @@
 #include "Menu/ConnectionMenu.h"
 
 #include "Engine/ClientFont.h"
+#include "Platform/PlatformClock.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Rect.hpp>
@@ -23,6 +24,22 @@ const sf::Uint32 firstNonAsciiCode = 128;
 const unsigned int captionCharacterSize = 24;
 const unsigned int inputCharacterSize = 30;
 const sf::Vector2f boxSize(200.f, 30.f);
+// Under the boxes and the line that says what is wrong: the button, then
+// one row per game found.
+const sf::Vector2f findButtonPosition(100.f, 460.f);
+const sf::Vector2f findButtonSize(380.f, 34.f);
+const float firstRowTop = 510.f;
+const float rowHeight = 36.f;
+const sf::Vector2f rowSize(1000.f, 32.f);
+const unsigned int listCharacterSize = 22;
+const sf::Color rowColour(60, 60, 60);
+const sf::Color clickedRowColour(40, 80, 160);
+
+sf::FloatRect RowBounds(std::size_t row)
+{
+    return sf::FloatRect(findButtonPosition.x, firstRowTop + rowHeight * static_cast<float>(row),
+                         rowSize.x, rowSize.y);
+}
 
 // Left and top edges inclusive, right and bottom exclusive, so that two boxes
 // sharing an edge could never both claim a click.
@@ -116,6 +133,17 @@ void ConnectionMenu::SetUp()
     SetUpBox(pseudoBox, sf::Vector2f(200.f, 100.f));
     SetUpBox(ipBox, sf::Vector2f(200.f, 200.f));
     SetUpBox(portBox, sf::Vector2f(200.f, 300.f));
+
+    findButton.setSize(findButtonSize);
+    findButton.setPosition(findButtonPosition);
+    findButton.setFillColor(sf::Color(30, 30, 30));
+    findButton.setOutlineColor(sf::Color::White);
+    findButton.setOutlineThickness(1.f);
+    SetUpCaption(findLabel, font, "Find games on this network (F5)",
+                 findButtonPosition + sf::Vector2f(10.f, 3.f));
+    findLabel.setCharacterSize(listCharacterSize);
+    SetUpCaption(searchStatus, font, "", findButtonPosition + sf::Vector2f(400.f, 3.f));
+    searchStatus.setCharacterSize(listCharacterSize);
 }
 
 void ConnectionMenu::HandleEvents(sf::RenderWindow& window)
@@ -163,6 +191,10 @@ bool ConnectionMenu::HandleEvent(const sf::Event& event, const sf::Vector2f& poi
     {
         isValidated = true;
     }
+    else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::F5)
+    {
+        searchRequested = true;
+    }
     return true;
 }
 
@@ -199,6 +231,15 @@ void ConnectionMenu::HandleText(sf::Uint32 unicode)
 
 void ConnectionMenu::HandleClick(const sf::Vector2f& point)
 {
+    if (BoxContains(findButton, point))
+    {
+        searchRequested = true;
+        return;
+    }
+    if (HandleRowClick(point))
+    {
+        return;
+    }
     if (BoxContains(pseudoBox, point))
     {
         isPseudoSelected = true;
@@ -219,6 +260,100 @@ void ConnectionMenu::HandleClick(const sf::Vector2f& point)
     }
 }
 
+bool ConnectionMenu::HandleRowClick(const sf::Vector2f& point)
+{
+    for (std::size_t row = 0; row < foundGames.size() && row < kMostRows; ++row)
+    {
+        const sf::FloatRect bounds = RowBounds(row);
+        if (!(bounds.left <= point.x && point.x < bounds.left + bounds.width &&
+              bounds.top <= point.y && point.y < bounds.top + bounds.height))
+        {
+            continue;
+        }
+        const std::uint32_t now = Platform::GetMilliseconds();
+        const FoundGame& game = foundGames[row];
+        ipString = sf::String(game.host);
+        portString = sf::String(std::to_string(game.port));
+        if (clickedRow == static_cast<int>(row) && now - clickedAt <= kDoubleClickMilliseconds)
+        {
+            isValidated = true;
+            clickedRow = -1;
+            return true;
+        }
+        clickedRow = static_cast<int>(row);
+        clickedAt = now;
+        return true;
+    }
+    return false;
+}
+
+bool ConnectionMenu::TakeSearchRequest()
+{
+    const bool requested = searchRequested;
+    searchRequested = false;
+    return requested;
+}
+
+void ConnectionMenu::ShowFoundGames(const std::vector<FoundGame>& games, bool searching)
+{
+    // Faster games found later go above: the clicked game keeps its mark
+    // where it moves, so that a second click on another game does not play.
+    int stillThere = -1;
+    for (std::size_t row = 0; clickedRow >= 0 && row < games.size(); ++row)
+    {
+        const FoundGame& clicked = foundGames[static_cast<std::size_t>(clickedRow)];
+        if (games[row].host == clicked.host && games[row].port == clicked.port)
+        {
+            stillThere = static_cast<int>(row);
+        }
+    }
+    clickedRow = stillThere;
+    foundGames = games;
+    if (searching)
+    {
+        searchStatus.setString("Looking for games...");
+    }
+    else if (games.empty())
+    {
+        searchStatus.setString("No games found (UDP ports 15000-15009).");
+    }
+    else
+    {
+        searchStatus.setString(std::to_string(games.size()) +
+                               (games.size() == 1 ? " game" : " games") +
+                               ": click to fill in, twice to join.");
+    }
+}
+
+void ConnectionMenu::DrawFoundGames(sf::RenderWindow& window)
+{
+    window.draw(findButton);
+    window.draw(findLabel);
+    window.draw(searchStatus);
+    for (std::size_t row = 0; row < foundGames.size() && row < kMostRows; ++row)
+    {
+        const sf::FloatRect bounds = RowBounds(row);
+        sf::RectangleShape background(rowSize);
+        background.setPosition(bounds.left, bounds.top);
+        background.setFillColor(clickedRow == static_cast<int>(row) ? clickedRowColour : rowColour);
+        window.draw(background);
+        const FoundGame& game = foundGames[row];
+        const std::string columns[] = {game.title, game.host + ":" + std::to_string(game.port),
+                                       std::to_string(game.players) + "/" +
+                                           std::to_string(game.maxClients),
+                                       std::to_string(game.pingMilliseconds) + " ms"};
+        const float columnLeft[] = {10.f, 420.f, 720.f, 860.f};
+        for (int column = 0; column < 4; ++column)
+        {
+            const std::string& text = columns[column];
+            sf::Text cell(sf::String::fromUtf8(text.begin(), text.end()), font, listCharacterSize);
+            cell.setFillColor(sf::Color::White);
+            cell.setPosition(bounds.left + columnLeft[column], bounds.top + 2.f);
+            window.draw(cell);
+        }
+    }
+}
+
 void ConnectionMenu::Draw(sf::RenderWindow& window)
 {
     window.clear(sf::Color::Black);
@@ -235,6 +370,7 @@ void ConnectionMenu::DrawContents(sf::RenderWindow& window)
     window.draw(portLabel);
     window.draw(portBox);
     window.draw(problemLine);
+    DrawFoundGames(window);
 
     DrawInput(window, pseudoString, font, pseudoBox);
     DrawInput(window, ipString, font, ipBox);

@@ -7,7 +7,11 @@
 #include <SFML/System/String.hpp>
 #include <SFML/System/Vector2.hpp>
 
+#include "Net/GameFinder.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sf
 {
@@ -52,6 +56,17 @@ public:
     // Escape was pressed: the player leaves without playing.
     bool IsCancelled() const;
 
+    // The player asked to look for games on the network ("Find games on
+    // this network", or F5) since the last call. The menu never looks by
+    // itself: its owner runs the search and shows what it finds.
+    bool TakeSearchRequest();
+    // The games found so far, one row each under the boxes; a click on a
+    // row fills the address and port, a second one on the same row within
+    // kDoubleClickMilliseconds plays.
+    void ShowFoundGames(const std::vector<FoundGame>& games, bool searching);
+    static constexpr std::uint32_t kDoubleClickMilliseconds = 400;
+    static constexpr std::size_t kMostRows = 8;
+
 private:
     static void ReportMissingFont();
     // Captions and boxes, once the font is known.
@@ -76,4 +91,16 @@ private:
 
     void HandleText(sf::Uint32 unicode);
     void HandleClick(const sf::Vector2f& point);
+    // False when the point is on no row.
+    bool HandleRowClick(const sf::Vector2f& point);
+    void DrawFoundGames(sf::RenderWindow& window);
+
+    sf::RectangleShape findButton;
+    sf::Text findLabel;
+    sf::Text searchStatus;
+    std::vector<FoundGame> foundGames;
+    bool searchRequested = false;
+    // The row clicked last and when, for the second click that plays.
+    int clickedRow = -1;
+    std::uint32_t clickedAt = 0;
 };

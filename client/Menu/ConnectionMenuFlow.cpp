@@ -1,8 +1,10 @@
 #include "Menu/ConnectionMenuFlow.h"
 
 #include "Menu/ConnectionMenu.h"
+#include "Net/GameFinder.h"
 #include "Net/PlayerName.h"
 #include "Net/ServerAddress.h"
+#include "Platform/PlatformClock.h"
 #include "Util/ProgramSettings.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -62,9 +64,23 @@ ConnectionMenuFlow::Result ConnectionMenuFlow::Run(sf::RenderWindow& window,
 {
     ConnectionMenu menu;
     menu.Fill(settings.playerName, settings.serverHost, std::to_string(settings.serverPort));
+    GameFinder finder;
+    bool searching = false;
     while (window.isOpen())
     {
         menu.HandleEvents(window);
+        const std::uint32_t now = Platform::GetMilliseconds();
+        if (menu.TakeSearchRequest())
+        {
+            searching = finder.Start(now);
+            menu.ShowFoundGames({}, searching);
+        }
+        if (searching)
+        {
+            finder.Poll(now);
+            searching = finder.IsSearching(now);
+            menu.ShowFoundGames(finder.Games(), searching);
+        }
         if (menu.IsCancelled())
         {
             window.close();

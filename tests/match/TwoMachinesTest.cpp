@@ -413,6 +413,82 @@ TEST_F(TwoMachinesTest, APlayerWhoseAddressMovesIsFollowedAndKeepsPlaying)
     server.Stop();
 }
 
+// The connection menu looks for games when asked (F5), across the pair:
+// a row for the Server open to every interface, a click fills its address
+// and port, a second one joins it. What the menu played with is saved, and a
+// plain start after it joins the same Server.
+TEST_F(TwoMachinesTest, TheMenuFindsAGameAndRemembersIt)
+{
+    TestProcess harbour;
+    const std::string harbourData = folder.Path() + "/harbour";
+    ASSERT_TRUE(spaces.Start(harbour, spaces.serverSide, ProgramPaths::Server(),
+                             {"--bind", "0.0.0.0", "--port", "15002", "--title", "Harbour"},
+                             {{"XDG_DATA_HOME", harbourData}}, harbourData));
+    ASSERT_TRUE(WaitUntilFileContains(harbourData + ".out",
+                                      "NetworkingComponent(): Waiting a message...", kTimeout));
+    const std::vector<std::string> clientSide = spaces.Launcher(spaces.clientSide);
+    RunningClient ana("Ana");
+    ASSERT_TRUE(ana.Start({"--menu", "--name", "Ana"}, clientSide));
+    ASSERT_TRUE(ana.PlaceWindow(0)) << ana.Err();
+    ASSERT_TRUE(DesktopTools::Focus(ana.Window()));
+    ASSERT_TRUE(DesktopTools::Key("F5"));
+
+    // The row of the game found, grey under the button.
+    const sf::Color rowGrey(60, 60, 60);
+    sf::Image screen;
+    const bool found = WaitUntil(
+        [&]
+        {
+            return DesktopTools::CaptureWindow(ana.Window(), screen) &&
+                   DesktopTools::FindColor(screen, rowGrey).count > 1000;
+        },
+        kTimeout);
+    const std::string path = "menu-found-games.png";
+    EXPECT_TRUE(screen.saveToFile(path));
+    std::cout << "Screenshot: " << std::filesystem::absolute(path).string() << std::endl;
+    ASSERT_TRUE(found) << "a row for Harbour";
+    EXPECT_EQ(CountOf(ReadWholeFile(serverData + ".out"), "Message of size"), 0)
+        << "the Server bound to its unicast address heard the broadcast";
+
+    // Two clicks on the row: the first fills the boxes, the second joins.
+    ASSERT_TRUE(DesktopTools::PointAt(ana.Window(), 300, 526));
+    ASSERT_TRUE(DesktopTools::Xdotool("click --repeat 2 --delay 150 1"));
+    EXPECT_TRUE(WaitUntilFileContains(harbourData + ".out",
+                                      "NetworkingComponentServer(): Client connected.", kTimeout));
+    EXPECT_TRUE(ana.WaitForLog(RunningClient::kConnectedLogLine)) << ana.Err();
+    const std::string saved = ana.ConfigFolder() + "/zentrofa/client.conf";
+    EXPECT_EQ(ReadWholeFile(saved),
+              "# Zentrofa's settings, written by the connection menu when it plays.\n"
+              "# An option given on the command line wins over its line here.\n"
+              "name = Ana\n"
+              "server = " +
+                  spaces.ServerAddress() +
+                  "\n"
+                  "port = 15002\n"
+                  "keys = letters\n");
+    std::cout << "The settings file as the menu wrote it:\n" << ReadWholeFile(saved) << std::flush;
+    EXPECT_EQ(ana.Stop(), "");
+
+    // A plain start with those settings: the same Server, the same name.
+    RunningClient again("Ana again");
+    again.ShareConfigFolder(ana.ConfigFolder());
+    ASSERT_TRUE(again.Start({}, clientSide));
+    EXPECT_TRUE(again.WaitForLog(RunningClient::kConnectedLogLine)) << again.Err();
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            return CountOf(ReadWholeFile(harbourData + ".out"),
+                           "NetworkingComponentServer(): Client connected.") == 2;
+        },
+        kTimeout));
+    EXPECT_NE(ReadWholeFile(harbourData + "/VornWorks/Zentrofa/Server/ThreadsLogs/Thread_0.logs")
+                  .find("Message: Ana\n"),
+              std::string::npos);
+    EXPECT_EQ(again.Stop(), "");
+    harbour.Stop();
+    server.Stop();
+}
+
 // Looking for games on a LAN: a Server open to every interface, with two
 // players, in one namespace; ArenaClient --list in the other finds it by
 // broadcast, and not a Server bound to its one unicast address, which does

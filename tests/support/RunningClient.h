@@ -46,8 +46,13 @@ public:
     const std::string& Name() const { return name; }
     sf::WindowHandle Window() const { return window; }
     std::string DataFolder() const { return folder.Path() + "/data"; }
-    // Where its settings file is (zentrofa/client.conf below it).
-    std::string ConfigFolder() const { return folder.Path() + "/config"; }
+    // Where its settings file is (zentrofa/client.conf below it): its own,
+    // unless it is given another's before Start.
+    std::string ConfigFolder() const
+    {
+        return configFolder.empty() ? folder.Path() + "/config" : configFolder;
+    }
+    void ShareConfigFolder(const std::string& path) { configFolder = path; }
     std::string Out() const;
     std::string Err() const;
     // The receive thread's log file.
@@ -60,6 +65,7 @@ public:
 private:
     std::string name;
     TempDirectory folder;
+    std::string configFolder;
     TestProcess process;
     std::vector<sf::WindowHandle> windowsBefore;
     sf::WindowHandle window = 0;
