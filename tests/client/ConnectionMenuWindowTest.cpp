@@ -289,7 +289,11 @@ TEST_F(ConnectionMenuWindow, DrawsCaptionsBoxesAndTypedTextOnBlack)
     EXPECT_EQ(CountPixels(image, {200, 300, 200, 30}, IsBlack), 0);
     // Everything else is background.
     EXPECT_EQ(CountPixels(image, {0, 0, 800, 95}, IsBlack), 800 * 95);
-    EXPECT_EQ(CountPixels(image, {420, 95, 380, 505}, IsBlack), 380 * 505);
+    EXPECT_EQ(CountPixels(image, {420, 95, 380, 360}, IsBlack), 380 * 360);
+    // Under the boxes, the button that looks for games, outlined in white,
+    // and no row before a search.
+    EXPECT_GT(CountPixels(image, {99, 459, 382, 36}, IsWhite), 2 * 380);
+    EXPECT_EQ(CountPixels(image, {0, 500, 800, 100}, IsBlack), 800 * 100);
 }
 
 TEST_F(ConnectionMenuWindow, MissingFontIsReportedAndTheMenuStaysUsable)

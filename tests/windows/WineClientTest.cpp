@@ -256,6 +256,33 @@ TEST_F(WineClientTest, HelpAndABadOptionAnswerOnTheStreamsItWasStartedWith)
     EXPECT_EQ(ReadWholeFile(Path(wrong.name, ".out")), "");
 }
 
+// What a player types at a command prompt to look for games: the answer of a
+// Server on loopback, one CR LF line, and the line for none on the error
+// stream.
+TEST_F(WineClientTest, ListPrintsTheGamesFoundInLinesOfTheSystem)
+{
+    RunningServer server;
+    ASSERT_TRUE(server.Start({"--title", "Harbour"}));
+    const std::string port = std::to_string(server.Port());
+    Program list{"client-list"};
+    ASSERT_TRUE(StartExe(list, WinePaths::ArenaClient(),
+                         {"--list", "--server", "127.0.0.1:" + port, "--list-wait", "0.5"}));
+    EXPECT_EQ(list.process.WaitForExit(kClientStartTimeout), 0) << Errors(list);
+    const std::string found = ReadWholeFile(Path(list.name, ".out"));
+    EXPECT_EQ(found.rfind("Harbour\t127.0.0.1:" + port + "\t0/256\t", 0), 0u) << found;
+    EXPECT_EQ(CountOf(found, " ms\r\n"), 1) << found;
+    EXPECT_EQ(BareLineFeeds(found), 0);
+    EXPECT_EQ(server.Stop(), "");
+
+    Program none{"client-list-none"};
+    ASSERT_TRUE(StartExe(none, WinePaths::ArenaClient(),
+                         {"--list", "--server", "127.0.0.1:" + port, "--list-wait", "0.2"}));
+    EXPECT_EQ(none.process.WaitForExit(kClientStartTimeout), 1);
+    const std::string said = Errors(none);
+    EXPECT_EQ(said.rfind("No games found on this network", 0), 0u) << said;
+    EXPECT_EQ(BareLineFeeds(said), 0);
+}
+
 // Wine has no Arial: the texts are drawn with the font beside the program,
 // found through the program's path although it runs in another folder.
 TEST_F(WineClientTest, TheMenuDrawsItsTextsWithTheFontBesideTheProgram)
