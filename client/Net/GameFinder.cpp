@@ -5,6 +5,7 @@
 #include "Net/ServerInfo.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformInterfaces.h"
+#include "Platform/PlatformRandom.h"
 #include "Util/MiscUtils.h"
 
 #include <algorithm>
@@ -105,7 +106,13 @@ bool GameFinder::Start(std::uint32_t now, std::uint32_t wait, const std::string&
 void GameFinder::SendRound(std::uint32_t now)
 {
     Round round;
-    round.nonce = MiscUtils::GenerateRandomNumber();
+    // From the system's secure source: a guessed nonce would let a forged
+    // answer pass for a Server's. (The game's own generator belongs to one
+    // thread at a time, too.)
+    if (!Platform::SecureRandomBytes(&round.nonce, sizeof(round.nonce)))
+    {
+        round.nonce = MiscUtils::GenerateRandomNumber();
+    }
     round.sentAt = now;
     rounds.push_back(round);
     Packet request;
