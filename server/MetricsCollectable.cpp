@@ -16,7 +16,7 @@ using prometheus::MetricType;
 const char* const kDatagramTypes[ServerMetrics::kDatagramKinds] = {"hello", "welcome", "disconnect",
                                                                    "position", "other"};
 const char* const kRefusalReasons[ServerMetrics::kRefusalKinds] = {
-    "checksum", "spoofed", "table_full", "ip_limit", "stale"};
+    "checksum", "spoofed", "table_full", "ip_limit", "stale", "info_request", "info_rate"};
 
 MetricFamily Family(const char* name, const char* help, MetricType type)
 {

@@ -387,6 +387,7 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
         {
             break;
         }
+        metrics.CountRefused(ServerMetrics::Refusal::InfoRequest);
         std::cerr << "NetworkingComponent(): Default case triggered." << std::endl;
         break;
     default:
@@ -560,6 +561,7 @@ bool NetworkingComponentServer::HandleInfoRequest(const ReceiveState& state)
     // request would let a flood fill the console.
     if (!infoLimits.Take(state.from.address, Platform::GetMilliseconds()))
     {
+        metrics.CountRefused(ServerMetrics::Refusal::InfoRate);
         return true;
     }
     ServerInfo info;

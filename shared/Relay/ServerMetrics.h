@@ -30,13 +30,15 @@ public:
     // Why a datagram was refused.
     enum class Refusal
     {
-        Checksum,  // its checksum failed
-        Spoofed,   // its sender is not the client it names
-        TableFull, // a greeting with no room left
-        IPLimit,   // a greeting beyond its IP's share or new ids
-        Stale,     // a report not newer than the last one relayed
+        Checksum,    // its checksum failed
+        Spoofed,     // its sender is not the client it names
+        TableFull,   // a greeting with no room left
+        IPLimit,     // a greeting beyond its IP's share or new ids
+        Stale,       // a report not newer than the last one relayed
+        InfoRequest, // a server info request that is not well-formed
+        InfoRate,    // a server info request beyond the answers' limits
     };
-    static constexpr int kRefusalKinds = 5;
+    static constexpr int kRefusalKinds = 7;
 
     enum class ClientChange
     {

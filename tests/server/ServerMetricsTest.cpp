@@ -2,6 +2,8 @@
 // --metrics, scraped over HTTP while test players greet, report and send
 // what it refuses; and a metrics port it cannot have.
 #include "HttpGet.h"
+#include "Net/NetworkingComponent.h"
+#include "Net/ServerInfo.h"
 #include "ProgramPaths.h"
 #include "RunningServer.h"
 #include "TextSearch.h"
@@ -195,6 +197,64 @@ TEST(ServerMetrics, CountWhatThePlayersDoAndWhatTheServerRefuses)
 
 // A taken metrics port stops the program before it binds its game port: one
 // line, exit code 1, nothing else started.
+// Who is there, asked past the answers' limits and once not well-formed: the
+// refusals by their own reasons, the answers among what was sent.
+TEST(ServerMetrics, CountTheInfoRequestsRefused)
+{
+    RunningServer server;
+    std::uint16_t metricsPort = 0;
+    ASSERT_TRUE(server.StartWith(
+        [&](std::uint16_t port)
+        {
+            for (int offset = 1000; offset < 1100 && port + offset <= 65535; ++offset)
+            {
+                if (TcpPortIsFree(static_cast<std::uint16_t>(port + offset)))
+                {
+                    metricsPort = static_cast<std::uint16_t>(port + offset);
+                    return std::vector<std::string>{"--metrics",
+                                                    "127.0.0.1:+" + std::to_string(offset)};
+                }
+            }
+            return std::vector<std::string>{};
+        }))
+        << server.Err();
+    ASSERT_NE(metricsPort, 0);
+
+    UdpTestSocket asker;
+    ASSERT_TRUE(asker.SendPacket(
+        MakeSentPacket(0, MessageType::ServerInfoRequest, "server info request", 1),
+        server.Address()));
+    // All at once: the burst of 20 answered, the rest refused.
+    for (std::uint64_t nonce = 1; nonce <= 25; ++nonce)
+    {
+        Packet request;
+        ServerInfo::MakeRequest(request, nonce);
+        Vorn::NetworkingComponent::StampPacket(request, 0);
+        ASSERT_TRUE(asker.SendPacket(request, server.Address()));
+    }
+    // A slow machine may let a token or two come back meanwhile.
+    const int answers = Drain(asker);
+    EXPECT_GE(answers, 20);
+    EXPECT_LE(answers, 22);
+
+    HttpAnswer answer;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            answer = HttpGet(metricsPort, "/metrics");
+            return SampleOf(answer.body, "zentrofa_rejected_total{reason=\"info_rate\"}") >=
+                   25.0 - answers;
+        },
+        RunningServer::kTimeout))
+        << answer.body;
+    EXPECT_EQ(SampleOf(answer.body, "zentrofa_rejected_total{reason=\"info_request\"}"), 1.0);
+    EXPECT_EQ(SampleOf(answer.body, "zentrofa_rejected_total{reason=\"info_rate\"}"),
+              25.0 - answers);
+    EXPECT_EQ(SampleOf(answer.body, "zentrofa_rejected_total{reason=\"checksum\"}"), 0.0);
+    EXPECT_EQ(SampleOf(answer.body, "zentrofa_datagrams_sent_total"), answers);
+    EXPECT_EQ(server.Stop(), "");
+}
+
 TEST(ServerMetrics, ATakenMetricsPortEndsTheProgramBeforeItServes)
 {
     const Platform::SocketHandle taker = Platform::SocketOpen(Platform::SocketKind::Stream);
