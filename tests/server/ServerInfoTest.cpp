@@ -106,6 +106,8 @@ TEST(ServerInfoTest, AnswersTheAskerWithItsMatchAndListPrintsIt)
     EXPECT_EQ(info.arenaHeight, 1500u);
     EXPECT_TRUE(std::regex_match(info.version, std::regex("[0-9]+(\\.[0-9]+)+"))) << info.version;
     // Asking is not playing: the table did not change, nothing was refused.
+    // The console is written in batches: the greeting's line may lag.
+    EXPECT_TRUE(server.WaitForLine("NetworkingComponentServer(): Client connected."));
     EXPECT_EQ(CountOf(server.Out(), kConnectedLine), 1);
     EXPECT_EQ(CountOf(server.Err(), kDefaultCase), 0);
 
