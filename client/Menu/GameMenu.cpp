@@ -3,6 +3,7 @@
 #include "Managers/InputsManager.h"
 #include "Menu/ConnectionMenu.h"
 #include "Menu/ConnectionMenuFlow.h"
+#include "Platform/PlatformClock.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -11,6 +12,7 @@
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Mouse.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace
@@ -75,6 +77,18 @@ void GameMenu::Draw(sf::RenderWindow& window)
     {
         return;
     }
+    const std::uint32_t now = Platform::GetMilliseconds();
+    if (menu->TakeSearchRequest())
+    {
+        searching = finder.Start(now);
+        menu->ShowFoundGames({}, searching);
+    }
+    if (searching)
+    {
+        finder.Poll(now);
+        searching = finder.IsSearching(now);
+        menu->ShowFoundGames(finder.Games(), searching);
+    }
     const sf::View gameView = window.getView();
     window.setView(window.getDefaultView());
     sf::RectangleShape veil(sf::Vector2f(window.getSize()));
@@ -110,5 +124,6 @@ void GameMenu::Close()
         return;
     }
     menu.reset();
+    searching = false;
     InputsManager::GetInstance()->SetSuspended(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Net/GameFinder.h"
 #include "Util/ProgramSettings.h"
 
 #include <memory>
@@ -39,6 +40,9 @@ private:
     void Close();
 
     std::unique_ptr<ConnectionMenu> menu;
+    // Looks for games when the player asks the menu to; never by itself.
+    GameFinder finder;
+    bool searching = false;
     bool hasJoinRequest = false;
     ProgramSettings requested;
 };
