@@ -2,8 +2,10 @@
 #include "ClientOptions.h"
 #include "GameWindow.h"
 #include "Input/GameKeys.h"
+#include "Input/KeysHelp.h"
 #include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
+#include "Managers/InputsManager.h"
 #include "Match/Hud.h"
 #include "Menu/ConnectionMenuFlow.h"
 #include "Menu/GameMenu.h"
@@ -30,6 +32,8 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -178,8 +182,10 @@ int ArenaClientMain(int count, const char* const* arguments)
     gameManager->SetEventFilter([&menu, window](const sf::Event& event)
                                 { return menu.HandleEvent(event, *window); });
     gameManager->SetTopLayer([&menu](sf::RenderWindow& target) { menu.Draw(target); });
+    // Where this match began: the help line shows for its first seconds.
+    std::uint32_t matchStart = Platform::GetMilliseconds();
     gameManager->SetFrameTask(
-        [&connection, &menu](std::uint32_t frameTime)
+        [&connection, &menu, &matchStart, &settingsPath, window](std::uint32_t frameTime)
         {
             ProgramSettings joined = ProgramSettings::Get();
             if (menu.TakeJoinRequest(joined))
@@ -192,14 +198,26 @@ int ArenaClientMain(int count, const char* const* arguments)
                 // Nothing that reads the settings runs now: the receive
                 // thread has stopped.
                 ProgramSettings::Set(joined);
+                if (!settingsPath.empty())
+                {
+                    SettingsFile::Write(settingsPath, joined, std::cerr);
+                }
                 NetworkingComponentClient::clientID.store(0);
                 connection = std::make_unique<ServerConnection>();
                 connection->SetName(joined.playerName);
                 connection->Open(MiscUtils::GenerateRandomNumber(), joined.serverAddress,
                                  joined.serverPort, frameTime);
+                matchStart = frameTime;
             }
             connection->Tick(frameTime);
-            Hud::Get().SetLines(connection->StatusLines());
+            std::vector<std::string> lines = connection->StatusLines();
+            const bool isHelpKeyDown = window != nullptr && window->hasFocus() &&
+                                       InputsManager::GetInstance()->IsKeyDown(Vorn::Key::H);
+            if (KeysHelp::IsShown(frameTime - matchStart, isHelpKeyDown))
+            {
+                lines.push_back(KeysHelp::Line(GameKeys::InUse()));
+            }
+            Hud::Get().SetLines(std::move(lines));
         });
 
     RunGame(GetGameWindow());

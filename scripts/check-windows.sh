@@ -12,7 +12,7 @@ for exe in build/windows/client/ArenaClient.exe build/windows/server/Server.exe;
   while read -r dll; do
     case "$dll" in
       kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | ole32.dll | bcrypt.dll | \
-        opengl32.dll | winmm.dll | ws2_32.dll | msvcrt.dll | api-ms-win-crt-*.dll) ;;
+        opengl32.dll | winmm.dll | ws2_32.dll | iphlpapi.dll | msvcrt.dll | api-ms-win-crt-*.dll) ;;
       *) echo "$exe imports $dll, which is not a Windows system library" >&2 && exit 1 ;;
     esac
   done <<< "$imports"

@@ -113,7 +113,7 @@ void GameMenu::Open()
 {
     const ProgramSettings& settings = ProgramSettings::Get();
     menu = std::make_unique<ConnectionMenu>();
-    menu->Fill(settings.playerName, settings.serverAddress, std::to_string(settings.serverPort));
+    menu->Fill(settings.playerName, settings.serverHost, std::to_string(settings.serverPort));
     InputsManager::GetInstance()->SetSuspended(true);
 }
 

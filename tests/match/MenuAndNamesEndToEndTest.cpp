@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,12 @@ TEST_F(MenuAndNamesEndToEndTest, MOpensTheMenuOverTheGameAndEnterMovesThePlayerT
     ASSERT_TRUE(other.WaitForLine(kConnected)) << other.Out();
     EXPECT_TRUE(first.WaitForLog(RunningClient::kConnectedLogLine, 2));
     EXPECT_NE(other.Log().find("Message: Ana\n"), std::string::npos);
+    // Enter saved what it played with, for the next start.
+    std::ifstream saved(first.ConfigFolder() + "/zentrofa/client.conf");
+    const std::string settings((std::istreambuf_iterator<char>(saved)),
+                               std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("port = " + std::to_string(other.Port()) + "\n"), std::string::npos)
+        << settings;
 
     ASSERT_TRUE(DesktopTools::RequestClose(first.Window()));
     EXPECT_EQ(first.WaitForExit(RunningClient::kTimeout), 0);
@@ -291,12 +299,13 @@ TEST_F(MenuAndNamesEndToEndTest, WithNoServerTheClientSaysSoOnceAndJoinsOneThatS
     ASSERT_TRUE(first.WaitForLog(noAnswer + " \n"));
     sf::Image image;
     // The HUD's line in the top-right corner, white on its dark panel: long
-    // enough to reach far left of where "Connecting to ..." ends.
+    // enough to reach far left of where "Connecting to ..." ends, and of the
+    // keys' help line below it.
     const bool shown = WaitUntil(
         [&]
         {
             return DesktopTools::CaptureWindow(first.Window(), image) &&
-                   CountIn(image, sf::IntRect(960, 0, 500, 80), sf::Color::White, 200) > 100;
+                   CountIn(image, sf::IntRect(960, 0, 400, 80), sf::Color::White, 200) > 100;
         },
         RunningClient::kTimeout);
     SaveScreenshot(image, "no-answer");
