@@ -96,12 +96,15 @@ while grep -qi ":$(printf '%04X' "$metrics_port") " /proc/net/tcp /proc/net/tcp6
 done
 arguments=(--bind 127.0.0.1 --port "$port" --quiet --metrics "127.0.0.1:$metrics_port")
 # Its metrics as Prometheus reads them, through bash's own /dev/tcp: the two
-# players of the relay check are known.
-metrics_show_players() {
+# greetings and the report of the relay check are counted. (Not the players
+# present: once the check has ended, its closed ports may already have sent
+# them away.)
+metrics_count_the_check() {
   local answer
   answer="$(exec 3<> "/dev/tcp/127.0.0.1/$metrics_port" &&
     printf 'GET /metrics HTTP/1.0\r\n\r\n' >&3 && cat <&3)" || return 1
-  grep -q '^zentrofa_players 2' <<< "$answer"
+  grep -q '^zentrofa_datagrams_received_total{type="hello"} 2$' <<< "$answer" &&
+    grep -q '^zentrofa_datagrams_received_total{type="position"} 1$' <<< "$answer"
 }
 
 # (podman's refusals may hold NUL bytes, which a shell variable cannot.)
@@ -115,7 +118,7 @@ if help="$("${podman[@]}" run --rm "${run_options[@]}" "$image" --help 2>&1 | tr
   pid="$("${podman[@]}" inspect --format '{{.State.Pid}}' "$name")"
   [ "$(stat -c %u "/proc/$pid")" = 65532 ] || { echo "the image's server does not run as 65532" >&2; exit 1; }
   ZENTROFA_PACKAGED_SERVER_PORT="$port" "$relay_check" > /dev/null
-  wait_for 10 metrics_show_players || { echo "the image's server did not count its players in its metrics" >&2; exit 1; }
+  wait_for 10 metrics_count_the_check || { echo "the image's server did not count the relay check's datagrams in its metrics" >&2; exit 1; }
   "${podman[@]}" stop --time 10 "$name" > /dev/null
   code="$("${podman[@]}" inspect --format '{{.State.ExitCode}}' "$name")"
   [ "$code" = 0 ] || { echo "the image's server ended with code $code on SIGTERM" >&2; exit 1; }
@@ -132,7 +135,7 @@ else
   server_pid=$!
   wait_for 30 grep -q 'Waiting a message' "$store/console"
   ZENTROFA_PACKAGED_SERVER_PORT="$port" "$relay_check" > /dev/null
-  wait_for 10 metrics_show_players || { echo "the image's server did not count its players in its metrics" >&2; exit 1; }
+  wait_for 10 metrics_count_the_check || { echo "the image's server did not count the relay check's datagrams in its metrics" >&2; exit 1; }
   kill -TERM "$server_pid"
   code=0
   wait "$server_pid" || code=$?
