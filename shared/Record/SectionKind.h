@@ -23,6 +23,8 @@ enum class SectionKind : std::uint8_t
     InfoNonce = 7,
     // What a server says of its match when asked.
     ServerInfo = 8,
+    // A spectator's greeting, and the Welcome that takes it.
+    Spectator = 9,
     // Benchmarks' own probe (send time and the like): relays carry it
     // unchanged, game clients skip it. Far from the game's kinds on purpose.
     BenchmarkProbe = 240,

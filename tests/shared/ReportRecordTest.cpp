@@ -2,6 +2,7 @@
 #include "Net/Packet.h"
 #include "Net/ReportExtension.h"
 #include "Net/SessionToken.h"
+#include "Net/SpectatorSection.h"
 #include "Record/RecordFormat.h"
 #include "Record/RecordReader.h"
 #include "Record/RecordWriter.h"
@@ -689,5 +690,77 @@ TEST(ReportRecord, TheLinkIsWrittenAndReadAndFiguresOutOfRangeAreIgnoredAlone)
         ASSERT_EQ(ReportExtension::ReadFrom(odd, out), RecordReader::Result::Read);
         EXPECT_FALSE(out.hasLink) << figures.first << " " << figures.second;
         EXPECT_TRUE(out.hasMotion);
+    }
+}
+
+// A spectator's greeting carries where it looks; the Welcome that takes it
+// carries the section without a camera, beside the token.
+TEST(SpectatorRecord, ReadsWhatItWroteBesideTheToken)
+{
+    Packet welcome;
+    welcome.Init(1, MessageType::Welcome, "welcome", 5);
+    SessionToken token;
+    token.value = 0x0123456789abcdefULL;
+    ASSERT_TRUE(token.WriteTo(welcome));
+    ASSERT_TRUE(SpectatorSection{}.WriteTo(welcome));
+    SpectatorSection read;
+    read.hasCamera = true;
+    ASSERT_EQ(SpectatorSection::ReadFrom(welcome, read), RecordReader::Result::Read);
+    EXPECT_FALSE(read.hasCamera);
+    SessionToken readToken;
+    ASSERT_EQ(SessionToken::ReadFrom(welcome, readToken), RecordReader::Result::Read);
+    EXPECT_EQ(readToken.value, token.value);
+
+    Packet hello;
+    hello.Init(9, MessageType::Hello, "Watcher", 0);
+    SpectatorSection looking;
+    looking.hasCamera = true;
+    looking.camera = Vector2<float>(1250.5f, -40.0f);
+    ASSERT_TRUE(looking.WriteTo(hello));
+    ASSERT_EQ(SpectatorSection::ReadFrom(hello, read), RecordReader::Result::Read);
+    EXPECT_TRUE(read.hasCamera);
+    EXPECT_EQ(read.camera.x, 1250.5f);
+    EXPECT_EQ(read.camera.y, -40.0f);
+    EXPECT_EQ(hello.GetBody().MessageText(), "Watcher");
+}
+
+// What is not one spectator section of the right shape is refused whole.
+TEST(SpectatorRecord, RefusesWhatIsNotOne)
+{
+    constexpr std::uint8_t kSpectator = static_cast<std::uint8_t>(SectionKind::Spectator);
+    auto spectator = [](std::uint8_t flags, float x, int fields) -> RawSection
+    {
+        return {kSpectator, [flags, x, fields](SectionWriter& writer)
+                {
+                    writer.PutU8(flags);
+                    for (int field = 0; field < fields; ++field)
+                    {
+                        writer.PutFloat(field == 0 ? x : 1.0f);
+                    }
+                }};
+    };
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<RawSection> sections;
+        RecordReader::Result result;
+    };
+    const Case cases[] = {
+        {"well formed", {kGoodToken, spectator(1, 1.0f, 2)}, RecordReader::Result::Read},
+        {"none", {kGoodToken}, RecordReader::Result::Absent},
+        {"twice", {spectator(1, 1.0f, 2), spectator(0, 0.0f, 2)}, RecordReader::Result::Malformed},
+        {"camera not finite", {spectator(1, infinity, 2)}, RecordReader::Result::Malformed},
+        {"camera too far", {spectator(1, 2.0e6f, 2)}, RecordReader::Result::Malformed},
+        {"unknown flag", {spectator(3, 1.0f, 2)}, RecordReader::Result::Malformed},
+        {"too short", {spectator(1, 1.0f, 1)}, RecordReader::Result::Malformed},
+    };
+    for (const Case& spectatorCase : cases)
+    {
+        SCOPED_TRACE(spectatorCase.name);
+        const Packet packet = WelcomeWithSections(spectatorCase.sections);
+        SpectatorSection read;
+        EXPECT_EQ(SpectatorSection::ReadFrom(packet, read), spectatorCase.result);
+        EXPECT_EQ(read.hasCamera, spectatorCase.result == RecordReader::Result::Read);
     }
 }
