@@ -82,9 +82,10 @@ std::string NameOf(std::uint64_t playerUUID)
 
 // A remote player's red avatar, centred on position, with the player's name
 // above it if it has one; null when memory runs out.
-GameObject* CreateAvatar(const Vector2<float>& position, const std::string& name)
+GameObject* CreateAvatar(const Vector2<float>& position, const std::string& name,
+                         std::uint64_t playerUUID)
 {
-    GameObject* avatar = NewZeroed<NamedAvatar>(name);
+    GameObject* avatar = NewZeroed<NamedAvatar>(name, playerUUID);
     if (avatar == nullptr)
     {
         ReportFailedAllocation("NamedAvatar");
@@ -157,7 +158,7 @@ void HandleHello(const Packet& packet, LogsManager* logs)
         order.Take(body.playerUUID, number);
     }
     // The newcomer stands on the spawn point until it reports a move.
-    GameObject* avatar = CreateAvatar(kNewcomerPosition, name);
+    GameObject* avatar = CreateAvatar(kNewcomerPosition, name, body.playerUUID);
     if (avatar != nullptr)
     {
         remotePlayers[body.playerUUID] = {{body.entityID, avatar}};
@@ -326,7 +327,7 @@ void HandlePlayerPosition(const Packet& packet, LogsManager* logs)
     // A player first seen moving appears where it says it is, not on the
     // spawn point, where an idle player would otherwise stay for ever.
     const std::string name = NameOf(body.playerUUID);
-    GameObject* avatar = CreateAvatar(report.motion.position, name);
+    GameObject* avatar = CreateAvatar(report.motion.position, name, body.playerUUID);
     if (avatar != nullptr)
     {
         entities[body.entityID] = avatar;

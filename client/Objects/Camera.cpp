@@ -32,10 +32,19 @@ bool Camera::Init(Entity* target)
         return false;
     }
     targetEntity = target;
-    const Vector2<float> targetCenter = target->GetPosition(kCenterAnchor);
-    GameObject::Init(targetCenter, 0.0f, sf::Color(255, 255, 0, 255));
+    return InitAt(target->GetPosition(kCenterAnchor));
+}
+
+bool Camera::InitAt(const Vector2<float>& center)
+{
+    if (isInitialized)
+    {
+        return false;
+    }
+    GameObject::Init(center, 0.0f, sf::Color(255, 255, 0, 255));
+    cameraPosition = center;
     view.setSize(kViewSize.ToSfVector());
-    view.setCenter(targetCenter.ToSfVector());
+    view.setCenter(center.ToSfVector());
     isInitialized = true;
     return true;
 }
@@ -46,8 +55,8 @@ void Camera::Update(float deltaTime)
     if (targetEntity != nullptr)
     {
         cameraPosition = targetEntity->GetPosition(kCenterAnchor);
-        view.setCenter(cameraPosition.ToSfVector());
     }
+    view.setCenter(cameraPosition.ToSfVector());
 }
 
 void Camera::Draw(sf::RenderWindow* window)

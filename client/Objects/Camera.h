@@ -4,7 +4,8 @@
 
 #include <SFML/Graphics/View.hpp>
 
-// Keeps the window's 800 by 600 view centred on one entity. The view is
+// Keeps the window's 800 by 600 view centred on one entity, or, without
+// one, where it was put. The view is
 // applied when the camera is drawn, so whatever is drawn before the camera
 // uses the previous frame's view.
 class Camera : public GameObject
@@ -18,6 +19,9 @@ public:
     // False for a null target or a second call. The target must outlive the
     // camera.
     bool Init(Entity* target);
+    // Without a target: the view stays where SetCameraPosition puts it. False
+    // on a second call.
+    bool InitAt(const Vector2<float>& center);
     void Update(float deltaTime) override;
     void Draw(sf::RenderWindow* window) override;
     void OnCollision(GameObject* other, const Vector2<float>& collisionNormal) override;

@@ -38,7 +38,10 @@ const sf::Font* NameFont()
 }
 } // namespace
 
-NamedAvatar::NamedAvatar(const std::string& utf8Name) : name(utf8Name) {}
+NamedAvatar::NamedAvatar(const std::string& utf8Name, std::uint64_t playerId)
+    : name(utf8Name), playerId(playerId)
+{
+}
 
 const sf::Font& NamedAvatar::LabelFont()
 {

@@ -20,7 +20,8 @@ class RenderWindow;
 class NamedAvatar : public GameObject
 {
 public:
-    explicit NamedAvatar(const std::string& utf8Name);
+    // The id is the player's (its greeting's playerUUID), 0 when unknown.
+    explicit NamedAvatar(const std::string& utf8Name, std::uint64_t playerId = 0);
 
     // Moved every frame to where its reports say it was a little while ago.
     void Update(float deltaTime) override;
@@ -31,8 +32,10 @@ public:
 
     const std::string& GetName() const { return name; }
     void SetName(const std::string& utf8Name) { name = utf8Name; }
+    std::uint64_t GetPlayerId() const { return playerId; }
 
 private:
     std::string name;
+    std::uint64_t playerId;
     RemoteMotion motion;
 };
