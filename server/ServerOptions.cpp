@@ -25,11 +25,16 @@ constexpr unsigned long long kMostLogsKept = 1000;
 // largest arena's side every player is near.
 constexpr unsigned long long kSmallestNearby = 100;
 constexpr unsigned long long kLargestNearby = 100000;
+// A recording's file holds at least its opening keyframe, and a
+// full server's second.
+constexpr unsigned long long kSmallestRecordLimit = 65536;
+constexpr unsigned long long kLargestRecordLimit = 1ULL << 40;
+constexpr unsigned long long kMostRecordingsKept = 100000;
 
 const std::vector<std::string> kValueOptions = {
-    "--bind",     "--port",    "--max-clients", "--timeout",   "--forget-after",
-    "--ip-burst", "--ip-rate", "--ip-share",    "--log-limit", "--log-keep",
-    "--arena",    "--metrics", "--nearby",      "--title"};
+    "--bind",    "--port",     "--max-clients", "--timeout",      "--forget-after", "--ip-burst",
+    "--ip-rate", "--ip-share", "--log-limit",   "--log-keep",     "--arena",        "--metrics",
+    "--nearby",  "--title",    "--record",      "--record-limit", "--record-keep"};
 
 bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
                 unsigned long long& value)
@@ -188,6 +193,23 @@ bool ParseValue(const std::string& name, const std::string& value, ServerSetting
         settings.nearbyRadius = static_cast<std::uint32_t>(whole);
         return valid;
     }
+    if (name == "--record")
+    {
+        settings.record.folder = value;
+        return !value.empty();
+    }
+    if (name == "--record-limit")
+    {
+        const bool valid = ParseWhole(value, kSmallestRecordLimit, kLargestRecordLimit, whole);
+        settings.record.limitBytes = static_cast<std::uint64_t>(whole);
+        return valid;
+    }
+    if (name == "--record-keep")
+    {
+        const bool valid = ParseWhole(value, 1, kMostRecordingsKept, whole);
+        settings.record.keep = static_cast<std::uint32_t>(whole);
+        return valid;
+    }
     if (name == "--log-limit")
     {
         const bool valid = ParseWhole(value, kSmallestLogLimit, kLargestLogLimit, whole);
@@ -297,6 +319,14 @@ std::string ServerOptions::Usage(const std::string& program)
            "  --title TEXT           the match's name, shown to players who look for games\n"
            "                         (ArenaClient --list, the connection menu), 1 to 32\n"
            "                         characters, no control characters (default Zentrofa)\n"
+           "  --record DIR           write every match to DIR/zentrofa-YYYYMMDD-HHMMSS-PORT\n"
+           "                         .zdemo (UTC; -2, -3 when the name is taken), a new file\n"
+           "                         at start and at --record-limit; ArenaClient --replay\n"
+           "                         plays it (default: no recording, no file written)\n"
+           "  --record-limit BYTES   size at which a recording goes on in a new file,\n"
+           "                         65536 to 1099511627776 (default 268435456, 256 MiB)\n"
+           "  --record-keep N        this port's recordings kept in DIR, the one being\n"
+           "                         written included; the oldest go, 1 to 100000 (default 10)\n"
            "  --help                 print this text and exit\n"
            "Times may have decimals (0.5) and are at most 1000000 seconds. A greeting turned\n"
            "away by the --ip-* limits is told the table is full.\n"

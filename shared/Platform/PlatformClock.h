@@ -22,4 +22,6 @@ std::uint32_t SystemMilliseconds();
 // The calendar time of the local time zone; false when the system has none
 // for that time.
 bool ToLocalTime(std::time_t time, std::tm& local);
+// The calendar time in UTC; false when the system has none for that time.
+bool ToUtcTime(std::time_t time, std::tm& utc);
 } // namespace Platform

@@ -94,6 +94,16 @@ NetworkingComponentServer::NetworkingComponentServer(const ServerSettings& setti
 {
     Uninit();
     metrics.SetPlayersMax(settings.maxClients);
+    if (settings.record.IsOn())
+    {
+        DemoHeader header;
+        header.port = static_cast<std::uint16_t>(settings.port);
+        header.arenaWidth = settings.arena.width;
+        header.arenaHeight = settings.arena.height;
+        header.title = settings.title;
+        header.version = ZENTROFA_VERSION;
+        recorder = std::make_unique<MatchRecorder>(settings.record, header);
+    }
 }
 
 NetworkingComponentServer::~NetworkingComponentServer()
@@ -269,6 +279,11 @@ void NetworkingComponentServer::BeginServing(ThreadStruct& thread)
     thread.logsManager->SetBatching(true);
     batchingOutput = true;
     lastFlush = Platform::GetMilliseconds();
+    if (recorder != nullptr)
+    {
+        recorder->Start(lastFlush);
+        LookAfterRecording(thread);
+    }
 }
 
 void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
@@ -303,6 +318,7 @@ void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
         HandleDatagram(thread, state, datagram.length);
     }
     LookAfterClients(thread);
+    LookAfterRecording(thread);
     metrics.SetPlayers(clients.GetRecords().size());
     const std::uint32_t now = Platform::GetMilliseconds();
     if (now - lastFlush >= kFlushEveryMilliseconds)
@@ -314,6 +330,10 @@ void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
 
 void NetworkingComponentServer::EndServing(ThreadStruct& thread)
 {
+    if (recorder != nullptr)
+    {
+        recorder->Stop();
+    }
     FlushOutput(thread);
     batchingOutput = false;
     thread.logsManager->SetBatching(false);
@@ -331,6 +351,28 @@ void NetworkingComponentServer::LookAfterClients(ThreadStruct& thread)
     ExpireSilent(thread);
     SweepFar();
     SendQueued();
+}
+
+void NetworkingComponentServer::Record(const Packet& packet)
+{
+    if (recorder != nullptr)
+    {
+        recorder->Take(Platform::GetMilliseconds(), packet);
+    }
+}
+
+void NetworkingComponentServer::LookAfterRecording(ThreadStruct& thread)
+{
+    if (recorder == nullptr)
+    {
+        return;
+    }
+    recorder->Tick(Platform::GetMilliseconds());
+    std::string reason;
+    if (recorder->TakeStopReason(reason))
+    {
+        WriteEvent(thread, "Server(Record): Recording stopped: " + reason + ".", true);
+    }
 }
 
 void NetworkingComponentServer::HandleReceiveError(ThreadStruct& thread)
@@ -440,6 +482,7 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     newClientPacket.CopyFrom(state.receivedPacket.Bytes(), Packet::kWireSize);
     newClientPacket.GetBody().playerUUID = senderID;
     newClientPacket.GetBody().entityID = entityID;
+    Record(newClientPacket);
     for (const auto& [id, record] : clients.GetRecords())
     {
         (void)id;
@@ -521,6 +564,7 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
     }
     if (outcome.returns)
     {
+        RecordGreeting(senderID, sender);
         // Back in view: the others take it up again as they did at first.
         for (const auto& [id, record] : clients.GetRecords())
         {
@@ -530,6 +574,7 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
             }
         }
     }
+    Record(sender.lastReport);
     if (nearby != nullptr)
     {
         std::vector<Platform::SocketAddress>& targets = relayBuffers->targets;
@@ -649,6 +694,7 @@ void NetworkingComponentServer::TellLeaving(const ClientTable::Leaver& leaver)
     Packet notice;
     notice.Init(0, MessageType::Disconnect, "disconnect", leaver.entityID);
     notice.GetBody().playerUUID = leaver.id;
+    Record(notice);
     for (const auto& [id, record] : clients.GetRecords())
     {
         if (id != leaver.id && !record.unreachable)
@@ -682,6 +728,18 @@ void NetworkingComponentServer::SendGreeting(std::uint64_t id, const ClientRecor
     greeting.Init(id, MessageType::Hello, record.greetingText.c_str(), record.entityID);
     greeting.GetBody().playerUUID = id;
     SendAs(greeting, id, to);
+}
+
+void NetworkingComponentServer::RecordGreeting(std::uint64_t id, const ClientRecord& record)
+{
+    if (recorder == nullptr)
+    {
+        return;
+    }
+    Packet greeting;
+    greeting.Init(id, MessageType::Hello, record.greetingText.c_str(), record.entityID);
+    greeting.GetBody().playerUUID = id;
+    Record(greeting);
 }
 
 void NetworkingComponentServer::SendWelcome(std::uint32_t entityID, std::uint64_t token,

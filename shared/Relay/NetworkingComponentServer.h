@@ -11,6 +11,7 @@
 #include "Relay/RelayQueue.h"
 #include "Relay/ServerMetrics.h"
 #include "Relay/ServerSettings.h"
+#include "Replay/MatchRecorder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -125,6 +126,12 @@ private:
     void RelayToTargets(const Packet& packet, std::uint64_t stampID, int targets);
     void RelayStampedOnce(const Packet& packet, std::uint64_t stampID, int targets);
     void RelayStampedEach(const Packet& packet, std::uint64_t stampID, int targets);
+    // What the match is made of, to the recorder when there is one.
+    void Record(const Packet& packet);
+    // A returning client's greeting, as SendGreeting sends it.
+    void RecordGreeting(std::uint64_t id, const ClientRecord& record);
+    // Lets the recorder write what is due, and says once why it stopped.
+    void LookAfterRecording(ThreadStruct& thread);
     // Relayed by nearness: each sender's last report to the players far from
     // it, when its turn comes.
     void SweepFar();
@@ -162,4 +169,6 @@ private:
     // Set when the server relays by nearness.
     std::unique_ptr<NearbyFanOut> nearby;
     std::unique_ptr<RelayQueue> relayQueue;
+    // Set when the server records its match; used by the receive thread.
+    std::unique_ptr<MatchRecorder> recorder;
 };

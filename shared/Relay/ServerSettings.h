@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Net/ArenaSize.h"
+#include "Replay/RecordSettings.h"
 #include "Util/LogRotation.h"
 
 #include <cstddef>
@@ -57,6 +58,9 @@ struct ServerSettings
     std::string metricsAddress = "127.0.0.1";
     int metricsPort = 0;
     bool metricsPortFromGamePort = false;
+
+    // Every match written to files in a folder; off unless asked for.
+    RecordSettings record;
 
     int MetricsPort() const { return metricsPortFromGamePort ? port + metricsPort : metricsPort; }
 

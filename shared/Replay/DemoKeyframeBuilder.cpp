@@ -2,10 +2,29 @@
 
 #include "Net/Packet.h"
 #include "Net/ReportExtension.h"
+#include "Replay/DemoBytes.h"
 #include "Replay/DemoChunkWriter.h"
 #include "Replay/DemoEntry.h"
+#include "Replay/DemoFormat.h"
 
 #include <algorithm>
+
+namespace
+{
+std::uint32_t Rebased(std::uint32_t time, std::uint32_t elapsed)
+{
+    return time >= elapsed ? time - elapsed : 0;
+}
+
+// An encoded entry's time lies in its bytes 1 to 4.
+void RebaseEntry(std::vector<unsigned char>& entry, std::uint32_t elapsed)
+{
+    if (entry.size() >= DemoFormat::kEntryHeaderSize)
+    {
+        DemoBytes::SetU32(entry, 1, Rebased(DemoBytes::GetU32(entry.data() + 1), elapsed));
+    }
+}
+} // namespace
 
 void DemoKeyframeBuilder::Take(std::uint32_t time, const Packet& packet)
 {
@@ -84,4 +103,21 @@ void DemoKeyframeBuilder::Build(std::uint32_t time, std::vector<unsigned char>& 
         }
     }
     chunk.Finish(DemoFormat::ChunkKind::Keyframe, time, out);
+}
+
+void DemoKeyframeBuilder::Rebase(std::uint32_t elapsed)
+{
+    for (auto& [id, player] : players)
+    {
+        (void)id;
+        RebaseEntry(player.greeting, elapsed);
+        RebaseEntry(player.newestReport, elapsed);
+        player.newestTime = Rebased(player.newestTime, elapsed);
+        for (auto& [start, slice] : player.hitSlices)
+        {
+            (void)start;
+            slice.first = Rebased(slice.first, elapsed);
+            RebaseEntry(slice.second, elapsed);
+        }
+    }
 }

@@ -20,6 +20,10 @@ public:
     // Appends the keyframe chunk for this moment to out.
     void Build(std::uint32_t time, std::vector<unsigned char>& out) const;
 
+    // The times kept count from a moment elapsed milliseconds later (a new
+    // file's start); those before it become 0.
+    void Rebase(std::uint32_t elapsed);
+
     std::size_t Players() const { return players.size(); }
 
 private:

@@ -712,6 +712,87 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   "Server: the title given to --title is not UTF-8 (see --help)"}));
 
+struct RecordCase
+{
+    std::vector<const char*> arguments;
+    ServerOptions::Outcome outcome;
+    const char* folder;
+    std::uint64_t limit;
+    std::uint32_t keep;
+    const char* message;
+};
+
+class ServerRecordOptionsTest : public ::testing::TestWithParam<RecordCase>
+{
+};
+
+TEST_P(ServerRecordOptionsTest, ReadsTheFolderAndItsBounds)
+{
+    const RecordCase& recordCase = GetParam();
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), recordCase.arguments.begin(), recordCase.arguments.end());
+    ServerSettings settings;
+    std::string message;
+    EXPECT_EQ(ServerOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              recordCase.outcome);
+    EXPECT_EQ(message, recordCase.message);
+    if (recordCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.record.folder, recordCase.folder);
+        EXPECT_EQ(settings.record.IsOn(), std::string(recordCase.folder) != "");
+        EXPECT_EQ(settings.record.limitBytes, recordCase.limit);
+        EXPECT_EQ(settings.record.keep, recordCase.keep);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerRecordOptionsTest,
+    ::testing::Values(
+        RecordCase{{}, kRun, "", 256 * kMiB, 10, ""},
+        RecordCase{
+            {"--record", "/var/lib/zentrofa"}, kRun, "/var/lib/zentrofa", 256 * kMiB, 10, ""},
+        RecordCase{{"--record=demos", "--record-limit", "65536", "--record-keep=1"},
+                   kRun,
+                   "demos",
+                   65536,
+                   1,
+                   ""},
+        RecordCase{{"--record-limit", "1099511627776", "--record-keep", "100000"},
+                   kRun,
+                   "",
+                   1099511627776ULL,
+                   100000,
+                   ""},
+        RecordCase{
+            {"--record="}, kError, "", 0, 0, "Server: bad value '' for --record (see --help)"},
+        RecordCase{
+            {"--record"}, kError, "", 0, 0, "Server: option --record needs a value (see --help)"},
+        RecordCase{{"--record-limit", "65535"},
+                   kError,
+                   "",
+                   0,
+                   0,
+                   "Server: bad value '65535' for --record-limit (see --help)"},
+        RecordCase{{"--record-limit", "1099511627777"},
+                   kError,
+                   "",
+                   0,
+                   0,
+                   "Server: bad value '1099511627777' for --record-limit (see --help)"},
+        RecordCase{{"--record-keep", "0"},
+                   kError,
+                   "",
+                   0,
+                   0,
+                   "Server: bad value '0' for --record-keep (see --help)"},
+        RecordCase{{"--record-keep", "ten"},
+                   kError,
+                   "",
+                   0,
+                   0,
+                   "Server: bad value 'ten' for --record-keep (see --help)"}));
+
 TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
 {
     TempDirectory folder;
@@ -723,9 +804,10 @@ TEST(ServerOptionsProgram, HelpPrintsTheUsageAndExitsWithZero)
     EXPECT_EQ(process.WaitForExit(RunningServer::kTimeout), 0);
     EXPECT_EQ(ReadWholeFile(out), ServerOptions::Usage());
     EXPECT_EQ(ReadWholeFile(err), "");
-    for (const char* option : {"--bind", "--port", "--max-clients", "--timeout", "--forget-after",
-                               "--ip-burst", "--ip-rate", "--ip-share", "--quiet", "--log-limit",
-                               "--log-keep", "--arena", "--metrics", "--title", "--help"})
+    for (const char* option :
+         {"--bind", "--port", "--max-clients", "--timeout", "--forget-after", "--ip-burst",
+          "--ip-rate", "--ip-share", "--quiet", "--log-limit", "--log-keep", "--arena", "--metrics",
+          "--title", "--record", "--record-limit", "--record-keep", "--help"})
     {
         EXPECT_NE(ServerOptions::Usage().find(option), std::string::npos) << option;
     }

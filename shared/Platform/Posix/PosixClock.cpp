@@ -16,3 +16,8 @@ bool Platform::ToLocalTime(std::time_t time, std::tm& local)
 {
     return localtime_r(&time, &local) != nullptr;
 }
+
+bool Platform::ToUtcTime(std::time_t time, std::tm& utc)
+{
+    return gmtime_r(&time, &utc) != nullptr;
+}

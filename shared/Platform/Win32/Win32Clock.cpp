@@ -15,3 +15,8 @@ bool Platform::ToLocalTime(std::time_t time, std::tm& local)
     // The C runtime's reentrant form; its arguments are the other way round.
     return localtime_s(&local, &time) == 0;
 }
+
+bool Platform::ToUtcTime(std::time_t time, std::tm& utc)
+{
+    return gmtime_s(&utc, &time) == 0;
+}
