@@ -77,7 +77,8 @@ bool ParseRecordingName(const std::string& name, const std::string& portText, st
 } // namespace
 
 MatchRecorder::MatchRecorder(RecordSettings settings, DemoHeader header, std::size_t queueLimit)
-    : settings(std::move(settings)), header(std::move(header)), queueLimit(queueLimit)
+    : settings(std::move(settings)), port(header.port), header(std::move(header)),
+      queueLimit(queueLimit)
 {
 }
 
@@ -372,7 +373,7 @@ bool MatchRecorder::BeginFile(const Item& item, std::string& reason)
     }
     // After the last attempt of the same second in the folder, never in a
     // gap that removed files left: names must sort as the files were begun.
-    const std::string first = FileName(item.startTime, header.port, 1);
+    const std::string first = FileName(item.startTime, port, 1);
     const std::string stamp = first.substr(std::string(kPrefix).size(), 15);
     unsigned long last = 0;
     for (std::filesystem::directory_iterator it(RecordPath(settings.folder), error), end;
@@ -380,8 +381,8 @@ bool MatchRecorder::BeginFile(const Item& item, std::string& reason)
     {
         std::string itsStamp;
         unsigned long attempt = 0;
-        if (ParseRecordingName(it->path().filename().u8string(), std::to_string(header.port),
-                               itsStamp, attempt) &&
+        if (ParseRecordingName(it->path().filename().u8string(), std::to_string(port), itsStamp,
+                               attempt) &&
             itsStamp == stamp)
         {
             last = std::max(last, attempt);
@@ -390,8 +391,8 @@ bool MatchRecorder::BeginFile(const Item& item, std::string& reason)
     for (int attempt = static_cast<int>(last) + 1; attempt < static_cast<int>(last) + 1000;
          ++attempt)
     {
-        const std::string path = settings.folder + Platform::kPathSeparator +
-                                 FileName(item.startTime, header.port, attempt);
+        const std::string path =
+            settings.folder + Platform::kPathSeparator + FileName(item.startTime, port, attempt);
         bool exists = false;
         std::string problem;
         file = Platform::RecordFileCreate(path, exists, problem);
@@ -412,7 +413,7 @@ bool MatchRecorder::BeginFile(const Item& item, std::string& reason)
 
 void MatchRecorder::RemoveOldFiles()
 {
-    const std::string portText = std::to_string(header.port);
+    const std::string portText = std::to_string(port);
     struct Found
     {
         std::string stamp;

@@ -88,6 +88,9 @@ private:
     std::uint32_t Since(std::uint32_t now) const { return now - fileStart; }
 
     const RecordSettings settings;
+    // Read by the writer thread, while the relay thread sets each file's
+    // start time in header.
+    const std::uint16_t port;
     DemoHeader header;
     const std::size_t queueLimit;
 
