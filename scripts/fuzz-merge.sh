@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  targets=(ServerDatagrams ClientDatagrams ConnectionMenu ExtensionRecord)
+  targets=(ServerDatagrams ClientDatagrams ConnectionMenu ExtensionRecord DemoReader)
 fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
