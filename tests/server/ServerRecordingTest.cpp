@@ -297,6 +297,8 @@ TEST(ServerRecording, AServerKilledMidMatchLeavesAFileThatReadsToTheCut)
     }
     server.Kill();
     EXPECT_FALSE(server.IsRunning());
+    // Nothing went wrong before the kill: no stop line, no sanitizer report.
+    EXPECT_EQ("", ReadWholeFile(folder.Path() + "/err"));
 
     const std::vector<std::string> files = FilesIn(recordings);
     ASSERT_EQ(1u, files.size());
