@@ -209,6 +209,13 @@ void MatchRecorder::Tick(std::uint32_t now)
         {
             Item item;
             keyframes.Build(time, item.bytes);
+            // A keyframe that would take the file past the limit opens the
+            // next one instead, which begins with the same.
+            if (fileBytes + item.bytes.size() > settings.limitBytes && fileBytes > openingBytes)
+            {
+                Begin(now);
+                return;
+            }
             Push(std::move(item));
         }
         changedSinceKeyframe = false;
