@@ -151,7 +151,8 @@ void MatchRecorder::Take(std::uint32_t now, const Packet& packet)
         return;
     }
     std::uint32_t time = Since(now);
-    std::vector<unsigned char> entry;
+    std::vector<unsigned char>& entry = entryBytes;
+    entry.clear();
     if (!DemoEntry::Encode(time, packet, entry))
     {
         return;

@@ -106,6 +106,8 @@ private:
     bool changedSinceKeyframe = false;
     DemoChunkWriter chunk;
     DemoKeyframeBuilder keyframes;
+    // One entry's bytes, kept so that taking a report allocates nothing.
+    std::vector<unsigned char> entryBytes;
     std::string ownReason;
 
     // Shared between the two threads, under queueMutex, which neither holds
