@@ -21,6 +21,12 @@ constexpr int kUuidOffset = 1040;
 constexpr auto kGreetingsTimeout = std::chrono::seconds(60);
 constexpr int kBatch = 32;
 constexpr int kPollMilliseconds = 5;
+// The players' two threads wake at most about this often while traffic
+// flows, each time for whatever is due or has come: woken for every report
+// and every copy, they would take the processor from the relay they measure
+// (send and arrival times are read as each report leaves and each copy is
+// taken, so a latency may read up to this much longer, never shorter).
+constexpr auto kGatherPause = std::chrono::microseconds(500);
 
 float Uniform(std::uint32_t& state)
 {
@@ -132,8 +138,10 @@ void WalkingPlayers::SendReports(void* argument)
     const std::uint64_t sendsPerSecond = count * kReportsPerSecond;
     std::vector<std::uint8_t> near(count);
     std::vector<std::uint8_t> far(count);
-    const double nearReach = self.area.radius - kMargin;
-    const double farReach = self.area.radius + kMargin;
+    // Squared: a square root per pair of players would cost the sending
+    // thread more than the report itself at a few hundred players.
+    const double nearReach = (self.area.radius - kMargin) * (self.area.radius - kMargin);
+    const double farReach = (self.area.radius + kMargin) * (self.area.radius + kMargin);
     for (std::uint64_t slot = 0;; ++slot)
     {
         const Clock::time_point due =
@@ -144,7 +152,10 @@ void WalkingPlayers::SendReports(void* argument)
         {
             return;
         }
-        std::this_thread::sleep_until(due);
+        if (due > Clock::now())
+        {
+            std::this_thread::sleep_until(due + kGatherPause);
+        }
         const std::size_t sender = slot % count;
         Player& player = *players[sender];
         const std::uint64_t now = self.MicrosecondsNow();
@@ -154,7 +165,7 @@ void WalkingPlayers::SendReports(void* argument)
         {
             const double dx = static_cast<double>(players[other]->x) - player.x;
             const double dy = static_cast<double>(players[other]->y) - player.y;
-            const double distance = std::sqrt(dx * dx + dy * dy);
+            const double distance = dx * dx + dy * dy;
             near[other] = distance <= nearReach ? 1 : 0;
             far[other] = distance > farReach ? 1 : 0;
             nearCount += near[other];
@@ -281,6 +292,10 @@ WalkCounts WalkingPlayers::Run(const Platform::SocketAddress& relay, const LoadT
                     }
                 }
             } while (received == batch.Capacity());
+        }
+        if (events > 0)
+        {
+            std::this_thread::sleep_for(kGatherPause);
         }
     }
     Platform::JoinThread(reporter);

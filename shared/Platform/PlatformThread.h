@@ -17,4 +17,9 @@ void JoinThread(ThreadHandle handle);
 void DetachThread(ThreadHandle handle);
 
 void SleepMilliseconds(std::uint32_t milliseconds);
+
+// Sleeps about that long where the system's timers allow it; where a sleep
+// lasts a whole timer tick (Windows, about 15 ms), returns at once. Only for
+// letting work gather, never for waiting on something.
+void SleepBriefly(std::uint32_t microseconds);
 } // namespace Platform

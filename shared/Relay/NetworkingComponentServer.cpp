@@ -5,6 +5,7 @@
 #include "Net/ServerInfo.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocketBatch.h"
+#include "Platform/PlatformThread.h"
 #include "Util/MiscUtils.h"
 
 #include <algorithm>
@@ -167,6 +168,13 @@ bool NetworkingComponentServer::Setup(const char* ipAddress, int port)
         // learns of clients whose port has closed from the socket itself.
         Platform::SocketSetReceiveTimeout(sock, kWakeMilliseconds);
         Platform::SocketReportUnreachable(sock);
+        // Hundreds of players fill the system's usual queue in a few
+        // milliseconds: a moment without the processor would lose reports.
+        // A refusal leaves the usual queue, which still serves.
+        if (nearby != nullptr)
+        {
+            Platform::SocketReceiveBufferSize(sock, kNearbyReceiveQueueBytes);
+        }
         return StartReceiving();
     }
     if (!Listen())
@@ -270,6 +278,14 @@ void NetworkingComponentServer::Serve(ThreadStruct& thread)
     while (!IsStopRequested())
     {
         ServeOnce(thread);
+        // Relaying by nearness, a report goes to a few players, and the
+        // wake-up with its system calls would cost more than the copies: a
+        // short pause while reports come lets the next ones gather, to be
+        // taken in one receive and sent in one batch.
+        if (relayQueue != nullptr && settings.quiet && lastWakeDatagrams > 0)
+        {
+            Platform::SleepBriefly(kGatherMicroseconds);
+        }
     }
     EndServing(thread);
 }
@@ -301,6 +317,7 @@ void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
     {
         return;
     }
+    lastWakeDatagrams = count > 0 ? count : 0;
     if (count > 0)
     {
         receivedAt = std::chrono::steady_clock::now();
@@ -835,8 +852,9 @@ void NetworkingComponentServer::RelayQueued(const Packet& packet, std::uint64_t 
         stamped = relayQueue->NewCopy();
     }
     stamped->CopyFrom(packet.Bytes(), Packet::kWireSize);
-    StampPacket(*stamped, stampID);
-    ++nextMessageNumber;
+    // The checksums wait for SendQueued, which takes several side by side.
+    stamped->GetHeader().clientID = stampID;
+    stamped->GetHeader().messageNumber = nextMessageNumber++;
     const Platform::SocketAddress* addresses = relayBuffers->targets.data();
     for (int index = 0; index < targets; ++index)
     {
@@ -862,6 +880,7 @@ void NetworkingComponentServer::SendQueued()
     {
         return;
     }
+    Packet::StampChecksums(relayQueue->Copies(), relayQueue->CopiesUsed());
     Platform::OutgoingDatagram* datagrams = relayQueue->Datagrams();
     const int count = relayQueue->Count();
     std::uint64_t sentCount = 0;

@@ -76,6 +76,14 @@ public:
     static constexpr std::uint32_t kFlushEveryMilliseconds = 100;
     // Datagrams taken from the socket, and copies handed to it, per call.
     static constexpr int kBatchSize = 64;
+    // How long the receive thread relaying by nearness in --quiet lets
+    // reports gather after a wake-up that brought some: at 60 reports a
+    // second from each of 256 players, about fifteen.
+    static constexpr std::uint32_t kGatherMicroseconds = 1000;
+    // The receive queue asked for when relaying by nearness: about a tenth
+    // of a second of 256 players' reports at 60 a second, as the system
+    // counts queued datagrams.
+    static constexpr int kNearbyReceiveQueueBytes = 2 * 1024 * 1024;
 
 private:
     // The session token a datagram carried, taken out of it on receipt.
@@ -158,6 +166,8 @@ private:
     // and when they were last written.
     bool batchingOutput = false;
     std::uint32_t lastFlush = 0;
+    // Receive thread only: the datagrams the last wake-up took.
+    int lastWakeDatagrams = 0;
     // Receive thread only: the slots of one batched receive and the datagram
     // being handled, kept for the thread's life.
     struct ServeBuffers;

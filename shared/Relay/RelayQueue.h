@@ -20,6 +20,9 @@ public:
     // queue holds as many as it can.
     bool Add(const Packet& copy, const Platform::SocketAddress& to);
 
+    // The copies the slots hold, to be stamped before they leave.
+    Packet* Copies() { return copies; }
+    int CopiesUsed() const { return copiesUsed; }
     Platform::OutgoingDatagram* Datagrams() { return datagrams; }
     int Count() const { return count; }
     void Clear();

@@ -57,3 +57,8 @@ void Platform::SleepMilliseconds(std::uint32_t milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+void Platform::SleepBriefly(std::uint32_t microseconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}

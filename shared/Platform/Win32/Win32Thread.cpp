@@ -57,3 +57,9 @@ void Platform::SleepMilliseconds(std::uint32_t milliseconds)
 {
     Sleep(milliseconds);
 }
+
+void Platform::SleepBriefly(std::uint32_t microseconds)
+{
+    // Sleep(1) lasts until the next timer tick, far longer than asked.
+    (void)microseconds;
+}
