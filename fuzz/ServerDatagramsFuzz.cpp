@@ -3,7 +3,9 @@
 // check, checksum, dump, sender check, every action, the batched and stamped
 // relays and the closed-port removals all run; only the socket calls are
 // replaced, by ones that read the input and check each datagram the server
-// sends.
+// sends. A part of the inputs relays by nearness in a small arena, so that
+// the grid and the far turns see positions anywhere, inside the arena or
+// not, and (through raw datagrams) ones that are not numbers at all.
 #include "DatagramDecoder.h"
 #include "FuzzCheck.h"
 #include "FuzzEnvironment.h"
@@ -14,6 +16,8 @@
 #include "Net/SessionToken.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformSocketCalls.h"
+#include "Relay/FarSweep.h"
+#include "Relay/NearbyGrid.h"
 #include "Relay/NetworkingComponentServer.h"
 #include "Relay/ServerSettings.h"
 
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,6 +45,11 @@ ServerSettings Limits()
     settings.newIdsPerSecondPerIP = 1.0;
     return settings;
 }
+
+// Small radii see players near and far within the positions a built
+// datagram holds (tens of units up to 1270 either way); the largest puts
+// everyone in one cell of the grid.
+constexpr std::uint32_t kRadii[] = {100, 600, 100000};
 
 std::vector<Platform::SocketAddress> Senders()
 {
@@ -72,10 +82,10 @@ bool Refuses(const Platform::SocketAddress& to)
 class FakeSocket
 {
 public:
-    FakeSocket(const NetworkingComponentServer& server, FuzzInput& input,
-               const DatagramDecoder& decoder)
-        : server(server), input(input), decoder(decoder),
-          decoded(std::make_unique<DatagramDecoder::ReceiveState>())
+    FakeSocket(const NetworkingComponentServer& server, const ServerSettings& settings,
+               FuzzInput& input, const DatagramDecoder& decoder)
+        : server(server), radius(static_cast<float>(settings.nearbyRadius)), input(input),
+          decoder(decoder), decoded(std::make_unique<DatagramDecoder::ReceiveState>())
     {
     }
 
@@ -124,6 +134,8 @@ public:
         reportedThisStep.clear();
         movesThisStep.clear();
         askersThisStep.clear();
+        speakersThisStep.clear();
+        namedThisStep.clear();
     }
     // Whether a datagram of this wake-up, from the address, carried the token
     // flagged as from a long-lived socket: what alone may move a client.
@@ -178,6 +190,8 @@ private:
             std::memcpy(datagram.buffer, decoded->buffer,
                         static_cast<std::size_t>(datagram.length));
             datagram.from = decoded->from;
+            speakersThisStep.push_back(decoded->from);
+            namedThisStep.push_back(decoded->receivedPacket.GetHeader().clientID);
             std::uint64_t nonce = 0;
             if (decoded->receivedPacket.GetHeader().messageType == MessageType::ServerInfoRequest &&
                 ServerInfo::ReadRequest(decoded->receivedPacket, nonce))
@@ -240,10 +254,68 @@ private:
         {
             FuzzCheck(token.value == 0, "no token leaves in a relayed copy");
         }
+        if (radius > 0.0f && sent.GetHeader().messageType == MessageType::PlayerPosition)
+        {
+            CheckFarCopy(sent.GetHeader().clientID, to);
+        }
         return true;
     }
 
+    bool SpokeThisStep(std::uint64_t id, const Platform::SocketAddress& address) const
+    {
+        for (const Platform::SocketAddress& from : speakersThisStep)
+        {
+            if (SameAddress(from, address))
+            {
+                return true;
+            }
+        }
+        return std::find(namedThisStep.begin(), namedThisStep.end(), id) != namedThisStep.end();
+    }
+
+    // A sender's report reaching a player when neither of them sent anything
+    // in this wake-up can only be that sender's far turn (a report goes at
+    // once, and a roster, only when one of them speaks): it goes only to a
+    // player beyond the radius, or one without a position, and never twice
+    // within a period to the same player.
+    void CheckFarCopy(std::uint64_t senderID, const Platform::SocketAddress& to)
+    {
+        const ClientTable& table = server.GetClients();
+        const ClientRecord* sender = table.Find(senderID);
+        const ClientRecord* receiver = nullptr;
+        std::uint64_t receiverID = 0;
+        int atAddress = 0;
+        for (const auto& [id, record] : table.GetRecords())
+        {
+            if (SameAddress(record.address, to))
+            {
+                receiver = &record;
+                receiverID = id;
+                ++atAddress;
+            }
+        }
+        if (sender == nullptr || atAddress != 1 || receiverID == senderID ||
+            SpokeThisStep(senderID, sender->address) || SpokeThisStep(receiverID, to))
+        {
+            return;
+        }
+        FuzzCheck(sender->hasReport, "a far turn sends a report the sender made");
+        FuzzCheck(!receiver->hasReport ||
+                      !NearbyGrid::Within(receiver->lastReport.GetBody().position,
+                                          sender->lastReport.GetBody().position, radius),
+                  "a far turn goes only to the players beyond the radius");
+        const std::uint32_t now = Platform::GetMilliseconds();
+        const auto pair =
+            std::make_tuple(senderID, sender->entityID, std::uint64_t{to.address}, to.port);
+        const auto last = lastFarCopy.find(pair);
+        FuzzCheck(last == lastFarCopy.end() || now - last->second >= FarSweep::kPeriodMilliseconds,
+                  "a far player gets a sender's report at most once a period");
+        lastFarCopy[pair] = now;
+    }
+
     const NetworkingComponentServer& server;
+    // The nearness radius; 0 when every report goes to everyone.
+    float radius;
     FuzzInput& input;
     const DatagramDecoder& decoder;
     std::unique_ptr<DatagramDecoder::ReceiveState> decoded;
@@ -251,6 +323,13 @@ private:
     std::vector<Platform::SocketAddress> reportedThisStep;
     std::vector<std::pair<Platform::SocketAddress, std::uint64_t>> movesThisStep;
     std::vector<std::pair<Platform::SocketAddress, std::uint64_t>> askersThisStep;
+    // Who sent in this wake-up: its source addresses and the ids named.
+    std::vector<Platform::SocketAddress> speakersThisStep;
+    std::vector<std::uint64_t> namedThisStep;
+    // When each far turn last reached each player: sender id, its entity id
+    // (a new one for a client greeted anew), the player's address.
+    std::map<std::tuple<std::uint64_t, std::uint32_t, std::uint64_t, std::uint16_t>, std::uint32_t>
+        lastFarCopy;
     int steps = 0;
     std::size_t sentThisStep = 0;
     std::size_t receivedThisStep = 0;
@@ -300,14 +379,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const DatagramDecoder decoder(Senders(), {1, 2, 3, 0xffffffffffffffffULL});
     FuzzInput input(data, size);
     ServerSettings settings = Limits();
-    // Quiet, a relay is stamped once for all; otherwise each copy is.
-    settings.quiet = (input.Byte() & 1) != 0;
+    // Quiet, a relay is stamped once for all; otherwise each copy is. Bit 1
+    // relays by nearness, with the radius bits 2 and 3 pick.
+    const std::uint8_t mode = input.Byte();
+    settings.quiet = (mode & 1) != 0;
+    if ((mode & 2) != 0)
+    {
+        settings.arena.width = 1000;
+        settings.arena.height = 800;
+        settings.nearbyRadius = kRadii[(mode >> 2) % 3];
+    }
 
     ThreadStruct& thread = FuzzEnvironment::Thread();
     NetworkingComponentServer server(settings);
     // A socket of its own, never read or written: the calls are replaced.
     FuzzCheck(server.Init(NetworkProtocol::UDP) && server.CreateSocket(), "a socket opens");
-    FakeSocket socket(server, input, decoder);
+    FakeSocket socket(server, settings, input, decoder);
     Platform::SetSocketCalls(socket.Calls());
 
     server.BeginServing(thread);

@@ -56,7 +56,9 @@ def worked_example():
 
 
 def server_seeds():
-    """Each input: a mode byte (bit 0: a quiet server), then wake-ups."""
+    """Each input: a mode byte (bit 0: a quiet server; bit 1: relay by
+    nearness in a 1000x800 arena, bits 2-3 picking the radius 100, 600 or
+    100000), then wake-ups."""
     d = lambda datagram: b"\x00" + datagram  # a wake-up with one datagram
     batch = lambda *datagrams: bytes([(len(datagrams) - 1) << 5]) + b"".join(datagrams)
     quiet = lambda tens_of_ms: b"\x03" + u16(tens_of_ms)
@@ -103,7 +105,21 @@ def server_seeds():
         + d(built(0, INFO_REQUEST, 0, 0, entity=8, number=2))
         + d(built(1, INFO_REQUEST, 0, 0, entity=8, corrupt=True)) + d(built(4, INFO_ANSWER, 1, 1)),
     }
+    # By nearness with a radius of 600: a third player stands far from the
+    # first two, they all keep still through far turns (a wake-up every
+    # 300 ms, so a turn that came too soon would show), then it walks
+    # near, one of them reports from outside the arena and one leaves.
+    three_players = two_players + d(built(8, HELLO, 2, 2))
+    nearby = three_players + d(built(0, POSITION, 0, 0, number=2, x=10, y=10)) \
+        + d(built(4, POSITION, 1, 1, number=2, x=20, y=15)) \
+        + d(built(8, POSITION, 2, 2, number=2, x=90, y=70)) \
+        + quiet(30) * 5 + quiet(100) + quiet(30) * 3 \
+        + batch(*[built(8, POSITION, 2, 2, number=n + 3, x=90 - 10 * n, y=70 - 8 * n) for n in range(6)]) \
+        + d(built(4, POSITION, 1, 1, number=3, x=-120, y=127)) + quiet(100) \
+        + d(built(0, DISCONNECT, 0, 0, number=3)) + quiet(100)
     modes = {name: b"\x00" + data for name, data in seeds.items()}
+    modes["nearby_walk"] = b"\x06" + nearby
+    modes["quiet_nearby_walk"] = b"\x07" + nearby
     for name in ["batched_reports", "closed_port", "refused_port", "two_players_move_and_leave",
                  "token_forged_and_moved"]:
         modes["quiet_" + name] = b"\x01" + seeds[name]
