@@ -523,6 +523,9 @@ void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const Rec
         return;
     }
     ClientTable::Leaver leaver;
+    // Queued copies leave before the table changes: they were meant for the
+    // players as they stood.
+    SendQueued();
     switch (clients.Part(senderID, state.from, leaver, vouch == ClientTable::Vouch::ByToken))
     {
     case ClientTable::Parting::NotConnected:
@@ -567,11 +570,15 @@ void NetworkingComponentServer::HandlePlayerPosition(ThreadStruct& thread,
     // temporary ones come and go. An older report cannot move it back, as
     // it was found stale above.
     const Platform::SocketAddress& at = sender.address;
-    if (byToken && carried.token.FromLongLivedSocket() && !AtEndpoint(at, state.from) &&
-        clients.Move(senderID, state.from, now))
+    if (byToken && carried.token.FromLongLivedSocket() && !AtEndpoint(at, state.from))
     {
-        WriteEvent(thread, "NetworkingComponentServer(): Client moved.", false);
-        metrics.CountClientChange(ServerMetrics::ClientChange::Moved);
+        // Queued copies go to the address they were meant for.
+        SendQueued();
+        if (clients.Move(senderID, state.from, now))
+        {
+            WriteEvent(thread, "NetworkingComponentServer(): Client moved.", false);
+            metrics.CountClientChange(ServerMetrics::ClientChange::Moved);
+        }
     }
     // Heard from where it is kept: a port said closed there is open again.
     // A report from one of its passing sockets says nothing of that port.
@@ -655,6 +662,8 @@ void NetworkingComponentServer::TakeUnreachable(ThreadStruct& thread)
     Platform::SocketAddress peer{};
     while (Platform::SocketTakeUnreachable(sock, &peer))
     {
+        // Queued before the port was known closed, as if sent at once.
+        SendQueued();
         for (const ClientTable::Leaver& leaver :
              clients.ClosePort(peer, Platform::GetMilliseconds()))
         {
@@ -685,6 +694,7 @@ void NetworkingComponentServer::ExpireSilent(ThreadStruct& thread)
         return;
     }
     lastExpiry = now;
+    SendQueued();
     for (const ClientTable::Leaver& leaver : clients.RemoveUnreachable(now))
     {
         LeaveUnreachable(thread, leaver);
