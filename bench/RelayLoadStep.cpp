@@ -4,8 +4,8 @@
 #include "MetricsScraper.h"
 #include "ProcessUsage.h"
 #include "RelayProgram.h"
+#include "RelayUsage.h"
 #include "SimulatedPlayers.h"
-#include "UdpDropCounter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,26 +68,12 @@ StepResult RelayLoadStep::Run(RelayKind kind, int players, const LoadTiming& tim
     {
         return result;
     }
-    const std::vector<std::uint16_t> relayPorts = {relay.Port()};
-    const std::vector<std::uint16_t> playerPorts = simulated.LocalPorts();
-
-    std::uint64_t cpuBefore = 0;
-    std::uint64_t droppedAtRelayBefore = 0;
-    std::uint64_t droppedAtPlayersBefore = 0;
-    bool cpuRead = true;
-    LoadCounts counts =
-        simulated.Run(relay.Address(), timing,
-                      [&]
-                      {
-                          cpuRead = ProcessUsage::ReadCpuMicroseconds(relay.Pid(), cpuBefore);
-                          droppedAtRelayBefore = UdpDropCounter::DroppedAt(relayPorts);
-                          droppedAtPlayersBefore = UdpDropCounter::DroppedAt(playerPorts);
-                      });
-    std::uint64_t cpuAfter = 0;
-    cpuRead = ProcessUsage::ReadCpuMicroseconds(relay.Pid(), cpuAfter) && cpuRead;
+    RelayUsage usage(relay.Pid(), {relay.Port()}, simulated.LocalPorts());
+    LoadCounts counts = simulated.Run(relay.Address(), timing, [&] { usage.Start(); });
+    const bool cpuRead = usage.Finish();
     ProcessUsage::ReadResidentKilobytes(relay.Pid(), result.residentKilobytes);
-    result.droppedAtRelay = UdpDropCounter::DroppedAt(relayPorts) - droppedAtRelayBefore;
-    result.droppedAtPlayers = UdpDropCounter::DroppedAt(playerPorts) - droppedAtPlayersBefore;
+    result.droppedAtRelay = usage.DroppedAtRelay();
+    result.droppedAtPlayers = usage.DroppedAtPlayers();
     if (scraper != nullptr)
     {
         result.scrapes = scraper->Answered();
@@ -115,7 +101,7 @@ StepResult RelayLoadStep::Run(RelayKind kind, int players, const LoadTiming& tim
     if (relayed > 0)
     {
         result.cpuMicrosecondsPerRelay =
-            static_cast<double>(cpuAfter - cpuBefore) / static_cast<double>(relayed);
+            static_cast<double>(usage.CpuMicroseconds()) / static_cast<double>(relayed);
     }
     return result;
 }

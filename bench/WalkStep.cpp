@@ -1,9 +1,8 @@
 #include "WalkStep.h"
 
 #include "BenchFigures.h"
-#include "ProcessUsage.h"
 #include "RelayProgram.h"
-#include "UdpDropCounter.h"
+#include "RelayUsage.h"
 
 #include <iomanip>
 #include <vector>
@@ -66,24 +65,11 @@ WalkResult WalkStep::Run(int players, const WalkArea& area, const LoadTiming& ti
     {
         return result;
     }
-    const std::vector<std::uint16_t> relayPorts = {relay.Port()};
-    const std::vector<std::uint16_t> playerPorts = walking.LocalPorts();
-    std::uint64_t cpuBefore = 0;
-    std::uint64_t droppedAtRelayBefore = 0;
-    std::uint64_t droppedAtPlayersBefore = 0;
-    bool cpuRead = true;
-    WalkCounts counts =
-        walking.Run(relay.Address(), timing,
-                    [&]
-                    {
-                        cpuRead = ProcessUsage::ReadCpuMicroseconds(relay.Pid(), cpuBefore);
-                        droppedAtRelayBefore = UdpDropCounter::DroppedAt(relayPorts);
-                        droppedAtPlayersBefore = UdpDropCounter::DroppedAt(playerPorts);
-                    });
-    std::uint64_t cpuAfter = 0;
-    cpuRead = ProcessUsage::ReadCpuMicroseconds(relay.Pid(), cpuAfter) && cpuRead;
-    result.droppedAtRelay = UdpDropCounter::DroppedAt(relayPorts) - droppedAtRelayBefore;
-    result.droppedAtPlayers = UdpDropCounter::DroppedAt(playerPorts) - droppedAtPlayersBefore;
+    RelayUsage usage(relay.Pid(), {relay.Port()}, walking.LocalPorts());
+    WalkCounts counts = walking.Run(relay.Address(), timing, [&] { usage.Start(); });
+    const bool cpuRead = usage.Finish();
+    result.droppedAtRelay = usage.DroppedAtRelay();
+    result.droppedAtPlayers = usage.DroppedAtPlayers();
     relay.Stop();
     if (!cpuRead)
     {
@@ -103,7 +89,7 @@ WalkResult WalkStep::Run(int players, const WalkArea& area, const LoadTiming& ti
     if (handled > 0)
     {
         result.cpuMicrosecondsPerCopy =
-            static_cast<double>(cpuAfter - cpuBefore) / static_cast<double>(handled);
+            static_cast<double>(usage.CpuMicroseconds()) / static_cast<double>(handled);
     }
     return result;
 }
