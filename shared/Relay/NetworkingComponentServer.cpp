@@ -281,8 +281,10 @@ void NetworkingComponentServer::Serve(ThreadStruct& thread)
         // Relaying by nearness, a report goes to a few players, and the
         // wake-up with its system calls would cost more than the copies: a
         // short pause while reports come lets the next ones gather, to be
-        // taken in one receive and sent in one batch.
-        if (relayQueue != nullptr && settings.quiet && lastWakeDatagrams > 0)
+        // taken in one receive and sent in one batch. Never while the
+        // socket still holds a full batch: that one is taken at once.
+        if (relayQueue != nullptr && settings.quiet && lastWakeDatagrams > 0 &&
+            lastWakeDatagrams < kBatchSize)
         {
             Platform::SleepBriefly(kGatherMicroseconds);
         }
