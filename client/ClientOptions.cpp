@@ -83,6 +83,16 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
             settings.keysByPosition = value == "positions";
             return true;
         }
+        if (name == "--replay")
+        {
+            if (value.empty())
+            {
+                problem = "option --replay needs a FILE";
+                return false;
+            }
+            settings.replayFile = value;
+            return true;
+        }
         if (name == "--name")
         {
             std::string why;
@@ -112,7 +122,7 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
     std::string problem;
     const Outcome outcome = CommandLine::Read(
         count, arguments, {"--menu", "--quiet", "--shot-lines", "--list", "--no-settings"},
-        {"--server", "--name", "--list-wait", "--keys"}, take, problem);
+        {"--server", "--name", "--list-wait", "--keys", "--replay"}, take, problem);
     if (outcome == Outcome::Error)
     {
         message =
@@ -154,6 +164,13 @@ std::string ClientOptions::Usage(const std::string& program)
            "                         ping, tab-separated, and exit (1 when none answered)\n"
            "  --list-wait SECONDS    how long --list waits for answers, 0.2 to 10\n"
            "                         (default 1)\n"
+           "  --replay FILE          play a recording of a match (a Server's --record\n"
+           "                         file) in the window, sending nothing: Space pauses,\n"
+           "                         + and - change the speed (0.25x to 8x), Left and\n"
+           "                         Right go 5 s back and forward, Home to the start,\n"
+           "                         [ and ] follow the previous or next player, F frees\n"
+           "                         the camera (the movement keys move it), Tab the\n"
+           "                         scores; exits 1 when the file does not open\n"
            "  --no-settings          neither read nor write the settings file (name,\n"
            "                         server, port and keys, saved by the connection menu)\n"
            "  --help                 print this text and exit\n"

@@ -17,10 +17,12 @@
 #include "Platform/PlatformClock.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformDisplay.h"
+#include "Replay/DemoReader.h"
 #include "SettingsFile.h"
 #include "Util/CommandLine.h"
 #include "Util/MiscUtils.h"
 #include "Util/ProgramSettings.h"
+#include "Viewer/ReplayProgram.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
@@ -129,6 +131,13 @@ int ArenaClientMain(int count, const char* const* arguments)
     // Where the layout puts the places' keys is asked once, before the
     // first poll.
     GameKeys::Use(settings.keysByPosition ? GameKeys::ByPosition() : GameKeys::ByLetter());
+    // A recording that cannot play is said before any window opens.
+    const bool isReplay = !settings.replayFile.empty();
+    DemoReader recording;
+    if (isReplay && !ReplayProgram::Open(recording, program, settings.replayFile))
+    {
+        return 1;
+    }
 
     if (Platform::CanOpenWindow() && !Platform::CanHaveOpenGL())
     {
@@ -141,7 +150,7 @@ int ArenaClientMain(int count, const char* const* arguments)
     {
         return RefuseWindowWithoutContext(program);
     }
-    if (settings.showMenu)
+    if (settings.showMenu && !isReplay)
     {
         sf::RenderWindow* window = *GetGameWindow();
         if (window == nullptr)
@@ -161,12 +170,20 @@ int ArenaClientMain(int count, const char* const* arguments)
             SettingsFile::Write(settingsPath, settings, std::cerr);
         }
     }
+    if (isReplay)
+    {
+        ReplayProgram::BuildArena(recording);
+    }
     GameManager* gameManager = GameManager::GetInstance();
     if (!gameManager->Init())
     {
         Platform::UseParentConsole();
         std::cerr << program << ": the game cannot start without its window." << std::endl;
         return 1;
+    }
+    if (isReplay)
+    {
+        return ReplayProgram::Run(recording, settings.replayFile);
     }
 
     // Greets, and receives on the greeting's socket: the server answers to

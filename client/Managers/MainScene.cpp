@@ -12,6 +12,8 @@
 #include "Objects/Camera.h"
 #include "Objects/NamedAvatar.h"
 #include "Objects/Player.h"
+#include "Util/ProgramSettings.h"
+#include "Viewer/ViewerCamera.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -38,11 +40,16 @@ void MainScene::DrawOverlay(sf::RenderWindow& window)
 
 void MainScene::DrawMinimap(sf::RenderWindow& window)
 {
-    const GameObject* player = gameManager != nullptr ? gameManager->GetPlayer() : nullptr;
-    if (!Arena::Get().IsSet() || player == nullptr)
+    if (!Arena::Get().IsSet() || gameManager == nullptr)
     {
         return;
     }
+    // A viewer, who has no avatar, is marked where its camera looks.
+    const GameObject* player = gameManager->GetPlayer();
+    const Vector2<float> marked =
+        player != nullptr
+            ? player->GetPosition(kCenterAnchor)
+            : Vector2<float>(window.getView().getCenter().x, window.getView().getCenter().y);
     // Where the avatars are drawn: their smoothed positions.
     std::vector<Vector2<float>> others;
     for (const GameObject* gameObject : gameManager->GetGameObjects())
@@ -53,7 +60,7 @@ void MainScene::DrawMinimap(sf::RenderWindow& window)
             others.push_back(gameObject->GetPosition(kCenterAnchor));
         }
     }
-    Arena::Get().DrawMinimap(window, player->GetPosition(kCenterAnchor), others);
+    Arena::Get().DrawMinimap(window, marked, others);
 }
 
 void MainScene::DrawScoreboard(sf::RenderWindow& window)
@@ -65,7 +72,8 @@ void MainScene::DrawScoreboard(sf::RenderWindow& window)
         isScoreboardShown = false;
         return;
     }
-    const std::vector<Match::BoardRow> rows = Match::Get().Board();
+    const std::vector<Match::BoardRow> rows =
+        Match::Get().Board(gameManager != nullptr && gameManager->GetPlayer() != nullptr);
     // Once per press: the board as it stood when it was opened.
     if (!isScoreboardShown)
     {
@@ -81,6 +89,21 @@ void MainScene::Init(GameManager* manager)
     std::cout << "[DEBUG] D\xC3\xA9"
                  "but de MainScene::Init()"
               << std::endl;
+
+    // A replay's viewer plays no one: its camera follows the players.
+    if (!ProgramSettings::Get().replayFile.empty())
+    {
+        ViewerCamera* viewer = NewZeroed<ViewerCamera>();
+        if (viewer == nullptr)
+        {
+            ReportFailedAllocation("ViewerCamera");
+            return;
+        }
+        const Vector2<float> size = Arena::Get().GetSize();
+        viewer->InitViewer(Vector2<float>(size.x / 2.0f, size.y / 2.0f));
+        gameManager->SpawnGameObject(viewer);
+        return;
+    }
 
     Player* player = NewZeroed<Player>();
     if (player == nullptr)

@@ -269,7 +269,7 @@ void Match::SetPresent(std::uint64_t player, const std::string& name, bool isPre
     }
 }
 
-std::vector<Match::BoardRow> Match::Board() const
+std::vector<Match::BoardRow> Match::Board(bool withLocal) const
 {
     const std::uint64_t self = NetworkingComponentClient::clientID.load();
     const std::uint32_t now = Platform::GetMilliseconds();
@@ -279,8 +279,12 @@ std::vector<Match::BoardRow> Match::Board() const
     {
         own[row.shooter] = row.count;
     }
-    table.SetTable(self, own);
-    std::vector<std::uint64_t> players = {self};
+    std::vector<std::uint64_t> players;
+    if (withLocal)
+    {
+        table.SetTable(self, own);
+        players.push_back(self);
+    }
     for (const auto& entry : present)
     {
         if (entry.first != self)

@@ -75,7 +75,8 @@ public:
     // Players in the match, as the receive thread learns of them.
     void SetPresent(std::uint64_t player, const std::string& name, bool isPresent);
 
-    std::vector<BoardRow> Board() const;
+    // Without the local player's row for a viewer, who has none.
+    std::vector<BoardRow> Board(bool withLocal = true) const;
     // Other players present.
     std::size_t PresentCount() const { return present.size(); }
 

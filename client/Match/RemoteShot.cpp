@@ -1,6 +1,7 @@
 #include "Match/RemoteShot.h"
 
 #include "Engine/CenterAnchor.h"
+#include "Engine/MatchClock.h"
 #include "Managers/GameManager.h"
 #include "Match/HitRule.h"
 #include "Match/Match.h"
@@ -14,7 +15,8 @@ RemoteShot::RemoteShot(std::uint64_t shooter, const Vector2<float>& spawn)
 
 void RemoteShot::Update(float deltaTime)
 {
-    Projectile::Update(deltaTime);
+    // Replayed, a shot flies at the replay's speed, and stops with it.
+    Projectile::Update(deltaTime * MatchClock::Rate());
     Vector2<float> position = GetPosition(kCenterAnchor);
     const GameObject* player = GameManager::GetInstance()->GetPlayer();
     const Vector2<float> from = pathStart;

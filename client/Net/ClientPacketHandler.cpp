@@ -2,6 +2,7 @@
 
 #include "Engine/AllocationFailure.h"
 #include "Engine/CenterAnchor.h"
+#include "Engine/MatchClock.h"
 #include "Engine/ZeroedAllocation.h"
 #include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
@@ -261,7 +262,7 @@ struct ReceivedReport
 ReceivedReport DecodeReport(const Packet& packet)
 {
     ReceivedReport report;
-    report.arrival = Platform::GetMilliseconds();
+    report.arrival = MatchClock::Now();
     report.motion.position = packet.GetBody().position;
     // Malformed or absent alike: the report is a plain position report.
     report.hasRecord =
@@ -294,8 +295,7 @@ void ApplyReport(GameObject* avatar, std::uint64_t sender, const ReceivedReport&
     }
     if (report.hasRecord)
     {
-        Match::Get().TakeRemoteRecord(sender, report.record, report.arrival,
-                                      Platform::GetMilliseconds());
+        Match::Get().TakeRemoteRecord(sender, report.record, report.arrival, MatchClock::Now());
     }
 }
 

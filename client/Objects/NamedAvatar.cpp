@@ -2,7 +2,7 @@
 
 #include "Engine/CenterAnchor.h"
 #include "Engine/ClientFont.h"
-#include "Platform/PlatformClock.h"
+#include "Engine/MatchClock.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Font.hpp>
@@ -63,7 +63,7 @@ void NamedAvatar::Update(float deltaTime)
     {
         return;
     }
-    const Vector2<float> position = motion.Sample(Platform::GetMilliseconds());
+    const Vector2<float> position = motion.Sample(MatchClock::Now());
     // Standing still costs nothing.
     const Vector2<float> current = GetPosition(kCenterAnchor);
     if (position.x != current.x || position.y != current.y)

@@ -86,6 +86,9 @@ struct ProgramSettings
     // The client writes a line for each shot of another player it spawns,
     // so that a player or a test can tell which shots reached it.
     bool shotLines = false;
+    // A recording to play instead of joining a game (UTF-8 path); empty to
+    // play.
+    std::string replayFile;
 
     // The folder of the named program ("Client" or "Server") below the local
     // application-data folder, with the system's separators.

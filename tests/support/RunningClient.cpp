@@ -7,11 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace
-{
-const std::string kTitle = "Zentrofa";
-} // namespace
-
 const std::string RunningClient::kConnectedLogLine =
     "NetworkingComponentServer(): Connected to the server. \n";
 
@@ -20,7 +15,7 @@ RunningClient::RunningClient(std::string name) : name(std::move(name)) {}
 bool RunningClient::Start(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& launcher)
 {
-    windowsBefore = DesktopTools::FindWindows(kTitle);
+    windowsBefore = DesktopTools::FindWindows(title);
     window = 0;
     std::vector<std::string> command = launcher;
     command.push_back(ProgramPaths::ArenaClient());
@@ -46,7 +41,7 @@ bool RunningClient::PlaceWindow(int x)
     const bool found = WaitUntil(
         [&]
         {
-            for (sf::WindowHandle candidate : DesktopTools::FindWindows(kTitle))
+            for (sf::WindowHandle candidate : DesktopTools::FindWindows(title))
             {
                 if (std::find(windowsBefore.begin(), windowsBefore.end(), candidate) ==
                         windowsBefore.end() &&

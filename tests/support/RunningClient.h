@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The real ArenaClient program on the X server named by DISPLAY, with its own
@@ -29,8 +30,11 @@ public:
                const std::vector<std::string>& launcher = {});
     // The same, aimed at a server on this machine's loopback.
     bool StartFor(std::uint16_t serverPort, const std::vector<std::string>& extraArguments = {});
-    // Waits for the window this program opened (one titled as the game's
-    // that was not there before Start) and puts its top-left corner at x, 0.
+    // The title PlaceWindow looks for, the game's ("Zentrofa") unless set
+    // before Start.
+    void ExpectTitle(std::string newTitle) { title = std::move(newTitle); }
+    // Waits for the window this program opened (one titled as expected that
+    // was not there before Start) and puts its top-left corner at x, 0.
     bool PlaceWindow(int x);
     // Stops the program if it still runs; says whether a sanitizer
     // complained. The exit code is the test's to judge (WaitForExit).
@@ -66,6 +70,7 @@ private:
     std::string name;
     TempDirectory folder;
     std::string configFolder;
+    std::string title = "Zentrofa";
     TestProcess process;
     std::vector<sf::WindowHandle> windowsBefore;
     sf::WindowHandle window = 0;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+class DemoReader;
+
+// ArenaClient --replay FILE: the recording opened before any window, then
+// played in the game's window, with the replay's keys and HUD, until the
+// window closes. Nothing goes on the network: no socket is opened.
+class ReplayProgram
+{
+public:
+    // False, with the one line that says why on standard error, when the
+    // file is missing, unreadable, not a recording or of a newer format.
+    static bool Open(DemoReader& reader, const std::string& program, const std::string& path);
+    // The game manager is initialised, its scene a viewer's (no player).
+    // The arena is the recording's, built before that.
+    static void BuildArena(const DemoReader& reader);
+    static int Run(const DemoReader& reader, const std::string& path);
+    // What the replay's keys do, naming the movement keys in use.
+    static std::string KeysLine();
+};
