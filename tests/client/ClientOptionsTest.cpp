@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad({"--name", ""}, "ArenaClient: the name given to --name is empty (see --help)"),
         Bad({"--name"}, "ArenaClient: option --name needs a value (see --help)"),
         Bad({"--menu=yes"}, "ArenaClient: option --menu takes no value (see --help)"),
+        Bad({"--replay"}, "ArenaClient: option --replay needs a value (see --help)"),
+        Bad({"--replay="}, "ArenaClient: option --replay needs a FILE (see --help)"),
         Bad({"--server="}, "ArenaClient: bad value '' for --server (see --help)"),
         BadServer("bad_host"), BadServer("127.0.0.1:"), BadServer(":15000"),
         BadServer("localhost:0"), BadServer("127.0.0.1:0"), BadServer("127.0.0.1:65536"),
