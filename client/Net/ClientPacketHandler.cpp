@@ -381,9 +381,8 @@ void HandleClientIdle(LogsManager* logs)
     WriteWaitingLines(logs);
 }
 
-void ForgetMatch()
+void ForgetPlayers()
 {
-    newSessionExpected.store(false);
     ClientReportOrder().Restart();
     RemoteNames().clear();
     for (const auto& player : NetworkingComponentClient::remotePlayers)
@@ -391,18 +390,24 @@ void ForgetMatch()
         DestroyAvatars(player.second);
     }
     NetworkingComponentClient::remotePlayers.clear();
+    // After every task the old receive thread posted, which would otherwise
+    // bring back a player of the old match.
+    GameManager::GetInstance()->PostToMainThread([] { Match::Get().Reset(); });
+}
+
+void ForgetMatch()
+{
+    newSessionExpected.store(false);
+    ForgetPlayers();
     {
         const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
         NetworkingComponentClient::localEntities.clear();
     }
     NetworkingComponentClient::sessionToken.store(0);
     LinkQuality::Get().Reset();
-    // After every task the old receive thread posted, which would otherwise
-    // bring back a player of the old match.
     GameManager::GetInstance()->PostToMainThread(
         []
         {
-            Match::Get().Reset();
             Arena::Get().Remove();
             Player* player = dynamic_cast<Player*>(GameManager::GetInstance()->GetPlayer());
             if (player != nullptr)

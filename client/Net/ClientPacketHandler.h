@@ -23,6 +23,9 @@ void HandleClientIdle(LogsManager* logs);
 // link's figures; the player goes back to the spawn point. Main thread, once
 // the receive thread has stopped and before a new one starts.
 void ForgetMatch();
+// The part of it that is about the other players: their avatars, names,
+// scores and report order. Main thread, while no receive thread runs.
+void ForgetPlayers();
 
 // The numbers HandleClientPacket has taken for each other player. Belongs to
 // the receive thread while it runs; whoever drives the handling without one

@@ -5,7 +5,6 @@
 #include "Match/RemoteShot.h"
 #include "Net/ClientPacketHandler.h"
 #include "Net/Packet.h"
-#include "Objects/Arena.h"
 #include "Replay/DemoEvent.h"
 #include "Replay/DemoReader.h"
 
@@ -14,10 +13,7 @@
 #include <iostream>
 #include <vector>
 
-ReplaySession::ReplaySession(const DemoReader& reader)
-    : cursor(reader), length(reader.Length()),
-      arenaWidth(static_cast<float>(reader.Header().arenaWidth)),
-      arenaHeight(static_cast<float>(reader.Header().arenaHeight))
+ReplaySession::ReplaySession(const DemoReader& reader) : cursor(reader), length(reader.Length())
 {
     DriveClock();
 }
@@ -130,15 +126,8 @@ void ReplaySession::Play(const DemoEvent& event)
 
 void ReplaySession::Clear()
 {
-    ForgetMatch();
-    if (arenaWidth > 0.0f && arenaHeight > 0.0f)
-    {
-        // After the match's own forgetting, which takes the arena away.
-        const float width = arenaWidth;
-        const float height = arenaHeight;
-        GameManager::GetInstance()->PostToMainThread([width, height]
-                                                     { Arena::Get().Build(width, height); });
-    }
+    // The arena stays: it is the recording's, whatever the moment.
+    ForgetPlayers();
     for (GameObject* object : GameManager::GetInstance()->GetGameObjects())
     {
         if (dynamic_cast<RemoteShot*>(object) != nullptr)

@@ -65,6 +65,4 @@ private:
     bool isPaused = false;
     bool hasEnded = false;
     std::uint32_t nextNumber = 1;
-    float arenaWidth;
-    float arenaHeight;
 };
