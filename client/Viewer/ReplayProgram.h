@@ -13,9 +13,11 @@ public:
     // False, with the one line that says why on standard error, when the
     // file is missing, unreadable, not a recording or of a newer format.
     static bool Open(DemoReader& reader, const std::string& program, const std::string& path);
-    // The game manager is initialised, its scene a viewer's (no player).
-    // The arena is the recording's, built before that.
+    // The recording's arena, before the scene is set up: its camera starts
+    // at the arena's centre.
     static void BuildArena(const DemoReader& reader);
+    // Plays until the window closes; the game manager is initialised, its
+    // scene a viewer's (no player). Returns the exit code.
     static int Run(const DemoReader& reader, const std::string& path);
     // What the replay's keys do, naming the movement keys in use.
     static std::string KeysLine();
