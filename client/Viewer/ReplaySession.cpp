@@ -144,12 +144,13 @@ void ReplaySession::DriveClock()
 
 std::string ReplaySession::StatusLine() const
 {
-    std::string line = "Replay " + Clock(Time()) + " / " + Clock(length) + ", ";
+    std::string line =
+        "Replay " + Clock(Time()) + " / " + Clock(length) + ", " + SpeedName(Speed());
     if (IsAtEnd())
     {
-        return line + "the end";
+        return line + ", the end";
     }
-    return line + (isPaused ? "paused" : SpeedName(Speed()));
+    return isPaused ? line + ", paused" : line;
 }
 
 std::string ReplaySession::Seconds(std::uint32_t milliseconds)

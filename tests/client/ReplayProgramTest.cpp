@@ -30,13 +30,18 @@ namespace
 {
 constexpr std::uint64_t kAda = 0x1111222233334444u;
 constexpr std::uint64_t kBob = 0x5555666677778888u;
+constexpr std::uint64_t kCy = 0x9999aaaabbbbccccu;
 constexpr std::uint32_t kLength = 19950;
 // Ada stands at (400, 300) and steps to (550, 300) 8 s in; Bob stays at
-// (700, 500). Ada's shots have hit Bob once by then, three times after.
+// (700, 500). Ada's shots have hit Bob once by then, three times after. Cy
+// joins at 9 s, at (700, 200).
 constexpr std::uint32_t kStep = 8000;
 constexpr float kBobX = 700.0f;
 constexpr float kBobY = 500.0f;
 constexpr float kAdaY = 300.0f;
+constexpr std::uint32_t kCyJoins = 9000;
+constexpr float kCyX = 700.0f;
+constexpr float kCyY = 200.0f;
 
 float AdaX(std::uint32_t time)
 {
@@ -57,6 +62,8 @@ const sf::Vector2i kBobEarly = Pixel(kBobX, kBobY, AdaX(0), kAdaY);
 const sf::Vector2i kBobLate = Pixel(kBobX, kBobY, AdaX(kStep), kAdaY);
 const sf::Vector2i kAdaEarly = Pixel(AdaX(0), kAdaY, kBobX, kBobY);
 const sf::Vector2i kAdaLate = Pixel(AdaX(kStep), kAdaY, kBobX, kBobY);
+const sf::Vector2i kCyEarly = Pixel(kCyX, kCyY, AdaX(0), kAdaY);
+const sf::Vector2i kCyLate = Pixel(kCyX, kCyY, AdaX(kStep), kAdaY);
 
 Packet Greeting(std::uint64_t id, std::uint32_t entity, const std::string& name)
 {
@@ -122,11 +129,20 @@ Recording MakeRecording()
     std::uint32_t number = 1;
     for (std::uint32_t time = 50; time <= kLength; time += 100, ++number)
     {
+        if (time == kCyJoins + 50)
+        {
+            events.push_back({kCyJoins, Greeting(kCy, 303, "Cy")});
+        }
         events.push_back({time, Report(kAda, 101, number, time, AdaX(time), kAdaY, 40, 0)});
         events.push_back({time + 3, Report(kBob, 202, number, time + 3, kBobX, kBobY, 70,
                                            time < kStep ? 1 : 3)});
+        if (time > kCyJoins)
+        {
+            events.push_back({time + 5, Report(kCy, 303, number, time + 5, kCyX, kCyY, 90, 0)});
+        }
     }
-    // Bob's last report comes just after the recording's length.
+    // Bob's and Cy's last reports come just after the recording's length.
+    events.pop_back();
     events.pop_back();
 
     DemoChunkWriter chunk;
@@ -235,12 +251,14 @@ protected:
     // Until the window shows the followed player at its centre and the
     // other at the pixel given, and not at the pixel it would be at the other
     // time.
-    void ExpectShown(sf::Vector2i other, sf::Vector2i elsewhere)
+    void ExpectShown(sf::Vector2i other, sf::Vector2i elsewhere,
+                     sf::Vector2i third = sf::Vector2i(-100, -100), bool thirdShown = false)
     {
         const sf::Vector2i centre(960, 540);
         int atCentre = 0;
         int atOther = 0;
         int atElsewhere = 0;
+        int atThird = 0;
         int blue = 0;
         const bool shown = WaitUntil(
             [&]
@@ -253,8 +271,10 @@ protected:
                 atCentre = RedNear(image, centre);
                 atOther = RedNear(image, other);
                 atElsewhere = RedNear(image, elsewhere);
+                atThird = RedNear(image, third);
                 blue = DesktopTools::FindColor(image, sf::Color::Blue).count;
-                return atCentre > 500 && atOther > 500 && atElsewhere == 0;
+                return atCentre > 500 && atOther > 500 && atElsewhere == 0 &&
+                       (thirdShown ? atThird > 500 : atThird == 0);
             },
             RunningClient::kTimeout);
         EXPECT_TRUE(shown) << "red pixels at the centre " << atCentre << ", at (" << other.x << ", "
@@ -303,12 +323,17 @@ TEST_F(ReplayProgramTest, ShowsThePlayersWhereTheyWereJumpsAndFollowsEach)
     EXPECT_EQ(early.find("(you)"), std::string::npos) << early;
 
     Press("Right", "Replay(Jump): At 10.0 s.");
-    ExpectShown(kBobLate, kBobEarly);
+    ExpectShown(kBobLate, kBobEarly, kCyLate, true);
     const std::string later = Scoreboard();
     EXPECT_NE(later.find("[Ada: 3 hits, hit 0, ping 40 ms]"), std::string::npos) << later;
 
+    // Back before Cy came: the match starts over from the keyframe, without
+    // Cy, on the screen or the board.
     Press("Left", "Replay(Jump): At 5.0 s.");
-    ExpectShown(kBobEarly, kBobLate);
+    ExpectShown(kBobEarly, kBobLate, kCyEarly, false);
+    const std::string back = Scoreboard();
+    EXPECT_NE(back.find("[Ada: 1 hits, hit 0, ping 40 ms]"), std::string::npos) << back;
+    EXPECT_EQ(back.find("[Cy"), std::string::npos) << back;
 
     Hold("bracketright", "Replay(Camera): Following Bob.");
     ExpectShown(kAdaEarly, kAdaLate);
