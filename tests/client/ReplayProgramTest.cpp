@@ -5,11 +5,14 @@
 #include "Net/Packet.h"
 #include "Net/PlayerName.h"
 #include "Net/ReportExtension.h"
+#include "Platform/PlatformThread.h"
+#include "ProgramPaths.h"
 #include "Replay/DemoChunkWriter.h"
 #include "Replay/DemoFormat.h"
 #include "Replay/DemoHeader.h"
 #include "Replay/DemoKeyframeBuilder.h"
 #include "RunningClient.h"
+#include "RunningServer.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
 #include "TextSearch.h"
@@ -22,7 +25,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -419,4 +424,93 @@ TEST_F(ReplayProgramTest, AFileThatCannotPlaySaysWhyInOneLineWithoutAWindow)
         EXPECT_EQ(refused.Out(), "");
         EXPECT_EQ(refused.Stop(), "");
     }
+}
+
+// The real Server records two players who stand still until it is killed:
+// the file plays, both where they stood, up to the kill, and says whatever
+// the cut left once at most.
+TEST_F(ReplayProgramTest, AMatchTheRealServerRecordedUntilKilledPlaysToTheCut)
+{
+    const std::string recordings = folder.Path() + "/recordings";
+    const std::uint16_t port = RunningServer::FreePort();
+    TestProcess server;
+    const std::string out = folder.Path() + "/server.out";
+    ASSERT_TRUE(server.Start(
+        ProgramPaths::Server(), {"--port", std::to_string(port), "--quiet", "--record", recordings},
+        {{"XDG_DATA_HOME", folder.Path()}}, out, folder.Path() + "/server.err"));
+    ASSERT_TRUE(WaitUntilFileContains(out, kWaitingLine, RunningServer::kTimeout));
+    const Platform::SocketAddress address = LoopbackAddress(port);
+
+    struct Player
+    {
+        Player(std::uint64_t id, const char* name, float x, float y)
+            : id(id), name(name), x(x), y(y)
+        {
+        }
+        std::uint64_t id;
+        const char* name;
+        float x;
+        float y;
+        UdpTestSocket socket;
+        std::uint32_t entity = 0;
+        std::uint32_t sent = 0;
+    };
+    Player players[2] = {{kAda, "Ada", AdaX(0), kAdaY}, {kBob, "Bob", kBobX, kBobY}};
+    for (Player& player : players)
+    {
+        const std::string greeting = PlayerName::ToGreeting(player.name);
+        ASSERT_TRUE(player.socket.SendPacket(
+            MakeSentPacket(player.id, MessageType::Hello, greeting.c_str(), ++player.sent),
+            address));
+        Packet packet;
+        while (player.entity == 0 && player.socket.ReceivePacket(packet, RunningServer::kTimeout))
+        {
+            if (packet.GetHeader().messageType == MessageType::Welcome)
+            {
+                player.entity = packet.GetBody().entityID;
+            }
+        }
+        ASSERT_NE(player.entity, 0u) << player.name << " was not welcomed";
+    }
+    // Reports for about three seconds and a half: whole chunks, and the
+    // kill in the middle of one.
+    for (int round = 0; round < 70; ++round)
+    {
+        for (Player& player : players)
+        {
+            ASSERT_TRUE(player.socket.SendPacket(
+                MakeSentPacket(player.id, MessageType::PlayerPosition, "Player position update",
+                               ++player.sent, player.entity, player.id, player.x, player.y),
+                address));
+        }
+        Platform::SleepMilliseconds(50);
+    }
+    server.Kill();
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(recordings, error), end; !error && it != end;
+         it.increment(error))
+    {
+        files.push_back(it->path().string());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    std::filesystem::copy_file(files[0], path, error);
+    ASSERT_FALSE(error) << error.message();
+
+    StartReplay();
+    ASSERT_TRUE(client.WaitForOut("Replay(Camera): Following Ada."));
+    Press("plus", "Replay(Speed): 2x.");
+    ASSERT_TRUE(client.WaitForOut("Replay(End): The recording ends at "));
+    ExpectShown(kBobEarly, kBobLate);
+    EXPECT_LE(CountOf(client.Out(), "is cut after"), 1) << client.Out();
+    EXPECT_TRUE(client.IsRunning());
+    const std::string said = client.Out();
+    const std::size_t end = said.find("Replay(End): ");
+    const std::size_t cut = said.find("is cut after");
+    std::cout << "[ figures  ] the killed Server's file: "
+              << std::filesystem::file_size(path, error) << " bytes; "
+              << said.substr(end, said.find('\n', end) - end) << " "
+              << (cut == std::string::npos ? std::string("(it ended on a whole chunk)")
+                                           : said.substr(cut, said.find('\n', cut) - cut))
+              << std::endl;
 }
