@@ -32,9 +32,10 @@ constexpr unsigned long long kLargestRecordLimit = 1ULL << 40;
 constexpr unsigned long long kMostRecordingsKept = 100000;
 
 const std::vector<std::string> kValueOptions = {
-    "--bind",    "--port",     "--max-clients", "--timeout",      "--forget-after", "--ip-burst",
-    "--ip-rate", "--ip-share", "--log-limit",   "--log-keep",     "--arena",        "--metrics",
-    "--nearby",  "--title",    "--record",      "--record-limit", "--record-keep"};
+    "--bind",         "--port",        "--max-clients",   "--timeout",   "--forget-after",
+    "--ip-burst",     "--ip-rate",     "--ip-share",      "--log-limit", "--log-keep",
+    "--arena",        "--metrics",     "--nearby",        "--title",     "--record",
+    "--record-limit", "--record-keep", "--max-spectators"};
 
 bool ParseWhole(const std::string& text, unsigned long long lowest, unsigned long long highest,
                 unsigned long long& value)
@@ -157,6 +158,12 @@ bool ParseValue(const std::string& name, const std::string& value, ServerSetting
     {
         const bool valid = ParseWhole(value, 1, kMostClients, whole);
         settings.maxClients = static_cast<std::size_t>(whole);
+        return valid;
+    }
+    if (name == "--max-spectators")
+    {
+        const bool valid = ParseWhole(value, 0, kMostClients, whole);
+        settings.maxSpectators = static_cast<std::size_t>(whole);
         return valid;
     }
     if (name == "--timeout")
@@ -288,6 +295,8 @@ std::string ServerOptions::Usage(const std::string& program)
            "                         machine only; 0.0.0.0 for players on other machines)\n"
            "  --port N               UDP port to bind, 1 to 65535 (default 15000)\n"
            "  --max-clients N        players known at once, 1 to 1000000 (default 256)\n"
+           "  --max-spectators N     spectators known at once, apart from the players,\n"
+           "                         0 to 1000000 (default 16)\n"
            "  --timeout SECONDS      silence after which a player leaves the others' view\n"
            "                         (default 30)\n"
            "  --forget-after SECONDS silence after which a player out of view is forgotten\n"

@@ -2,6 +2,7 @@
 
 #include "Net/Packet.h"
 #include "Platform/PlatformSocket.h"
+#include "Util/Vector2.h"
 
 #include <cstdint>
 #include <string>
@@ -47,4 +48,17 @@ struct ClientRecord
     // be told apart from whoever else takes its old address).
     bool unreachable = false;
     std::uint32_t unreachableSince = 0;
+
+    // A spectator watches without an avatar: it has a place of its own,
+    // apart from the players', sends no reports and stays by repeating its
+    // greeting. Where its camera looks, when its greeting said, places it
+    // among the players for a relay by nearness.
+    bool spectator = false;
+    bool hasCamera = false;
+    Vector2<float> camera;
+
+    // Where a relay by nearness places the client: its newest report, or a
+    // spectator's camera.
+    bool HasPlace() const { return spectator ? hasCamera : hasReport; }
+    Vector2<float> Place() const { return spectator ? camera : lastReport.GetBody().position; }
 };

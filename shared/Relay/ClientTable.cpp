@@ -20,6 +20,7 @@ ClientTable::Leaver LeaverOf(std::uint64_t id, const ClientRecord& record)
     leaver.id = id;
     leaver.entityID = record.entityID;
     leaver.wasVisible = !record.hidden;
+    leaver.spectator = record.spectator;
     return leaver;
 }
 } // namespace
@@ -33,12 +34,16 @@ const ClientRecord* ClientTable::Find(std::uint64_t id) const
 }
 
 ClientTable::Greeting ClientTable::Greet(std::uint64_t id, const Platform::SocketAddress& from,
-                                         std::uint32_t now)
+                                         std::uint32_t now, bool spectator)
 {
     const auto found = records.find(id);
+    if (found == records.end() && spectator)
+    {
+        return spectators >= settings.maxSpectators ? Greeting::Full : Greeting::New;
+    }
     if (found == records.end())
     {
-        if (records.size() >= settings.maxClients)
+        if (PlayerCount() >= settings.maxClients)
         {
             return Greeting::Full;
         }
@@ -52,7 +57,12 @@ ClientTable::Greeting ClientTable::Greet(std::uint64_t id, const Platform::Socke
         return Greeting::Elsewhere;
     }
     found->second.lastHeard = now;
-    found->second.awaitsRoster = true;
+    // A spectator repeats its greeting to stay: its roster comes once, when
+    // it proves its address.
+    if (!found->second.spectator)
+    {
+        found->second.awaitsRoster = true;
+    }
     return Greeting::Repeated;
 }
 
@@ -66,14 +76,24 @@ void ClientTable::SetGreetingText(std::uint64_t id, const std::string& text)
 }
 
 void ClientTable::Add(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t entityID,
-                      std::uint32_t now)
+                      std::uint32_t now, bool spectator)
 {
     const auto [entry, isNew] = records.try_emplace(id);
+    // A spectator's place is its own, whatever its address: the IPs' new
+    // ids and shares are the players'.
     if (isNew)
     {
-        newIds.Added(from.address, now);
+        entry->second.spectator = spectator;
+        if (spectator)
+        {
+            ++spectators;
+        }
+        else
+        {
+            newIds.Added(from.address, now);
+        }
     }
-    else if (!SameIP(entry->second.address, from))
+    else if (!entry->second.spectator && !SameIP(entry->second.address, from))
     {
         newIds.Removed(entry->second.address.address);
         newIds.Added(from.address, now);
@@ -84,6 +104,30 @@ void ClientTable::Add(std::uint64_t id, const Platform::SocketAddress& from, std
     record.lastHeard = now;
 }
 
+void ClientTable::SetCamera(std::uint64_t id, const Vector2<float>& camera)
+{
+    const auto found = records.find(id);
+    if (found != records.end() && found->second.spectator)
+    {
+        found->second.hasCamera = true;
+        found->second.camera = camera;
+    }
+}
+
+bool ClientTable::ProveSpectator(std::uint64_t id)
+{
+    const auto found = records.find(id);
+    if (found == records.end() || !found->second.spectator || !found->second.awaitsRoster)
+    {
+        return false;
+    }
+    ClientRecord& record = found->second;
+    record.answeredWelcome = true;
+    record.provedAddress = true;
+    record.awaitsRoster = false;
+    return true;
+}
+
 ClientTable::ReportOutcome ClientTable::TakeReport(const Packet& received,
                                                    const Platform::SocketAddress& from,
                                                    std::uint32_t now, bool byToken)
@@ -91,8 +135,10 @@ ClientTable::ReportOutcome ClientTable::TakeReport(const Packet& received,
     ReportOutcome outcome;
     const std::uint64_t id = received.GetHeader().clientID;
     const auto found = records.find(id);
-    // By IP only: a client may send each report from a new socket.
-    if (found == records.end() || (!byToken && !SameIP(found->second.address, from)))
+    // By IP only: a client may send each report from a new socket. A
+    // spectator has no avatar to report.
+    if (found == records.end() || found->second.spectator ||
+        (!byToken && !SameIP(found->second.address, from)))
     {
         return outcome;
     }
@@ -180,7 +226,7 @@ bool ClientTable::Move(std::uint64_t id, const Platform::SocketAddress& to, std:
         return false;
     }
     ClientRecord& record = found->second;
-    if (!SameIP(record.address, to))
+    if (!record.spectator && !SameIP(record.address, to))
     {
         if (!newIds.Allows(to.address, now))
         {
@@ -263,7 +309,18 @@ std::vector<ClientTable::Expired> ClientTable::Expire(std::uint32_t now)
         const std::uint32_t silence = now - record.lastHeard;
         Expired change;
         change.leaver = LeaverOf(entry->first, record);
-        if (record.hidden)
+        if (record.spectator)
+        {
+            // Nothing of it stays in view: it goes at once.
+            if (silence <= settings.timeoutMilliseconds)
+            {
+                ++entry;
+                continue;
+            }
+            change.kind = Expiry::TimedOut;
+            entry = Erase(entry);
+        }
+        else if (record.hidden)
         {
             if (silence <= settings.forgetAfterMilliseconds)
             {
@@ -300,6 +357,13 @@ std::vector<ClientTable::Expired> ClientTable::Expire(std::uint32_t now)
 
 ClientTable::Records::iterator ClientTable::Erase(Records::iterator entry)
 {
-    newIds.Removed(entry->second.address.address);
+    if (entry->second.spectator)
+    {
+        --spectators;
+    }
+    else
+    {
+        newIds.Removed(entry->second.address.address);
+    }
     return records.erase(entry);
 }

@@ -58,6 +58,8 @@ public:
         std::uint32_t entityID = 0;
         // False for a client already out of view: the others know.
         bool wasVisible = false;
+        // Only the clients that return tokens were told of a spectator.
+        bool spectator = false;
     };
 
     enum class Expiry
@@ -88,10 +90,22 @@ public:
     const Records& GetRecords() const { return records; }
     const ClientRecord* Find(std::uint64_t id) const;
 
-    Greeting Greet(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t now);
-    // After a New greeting only: the id takes one of its IP's new ids.
+    // A spectator's greeting is weighed against the spectators' places
+    // only; it uses none of its IP's new ids or share, which are the
+    // players'.
+    Greeting Greet(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t now,
+                   bool spectator = false);
+    // After a New greeting only: a player's id takes one of its IP's new ids.
     void Add(std::uint64_t id, const Platform::SocketAddress& from, std::uint32_t entityID,
-             std::uint32_t now);
+             std::uint32_t now, bool spectator = false);
+    // Where a spectator's camera looks now.
+    void SetCamera(std::uint64_t id, const Vector2<float>& camera);
+    // A spectator's greeting carried its token from its own address: it got
+    // its Welcome there. True the first time since it greeted: the others'
+    // greetings and reports are due to it.
+    bool ProveSpectator(std::uint64_t id);
+    std::size_t SpectatorCount() const { return spectators; }
+    std::size_t PlayerCount() const { return records.size() - spectators; }
     // The text the client greeted with (its player's name, or "hello"),
     // handed to newcomers with its greeting in the roster.
     void SetGreetingText(std::uint64_t id, const std::string& text);
@@ -140,6 +154,7 @@ private:
     Records::iterator Erase(Records::iterator entry);
 
     Records records;
+    std::size_t spectators = 0;
     ServerSettings settings;
     NewIdLimits newIds;
 };

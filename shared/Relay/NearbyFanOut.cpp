@@ -4,14 +4,6 @@
 
 #include <algorithm>
 
-namespace
-{
-Vector2<float> PositionOf(const ClientRecord& record)
-{
-    return record.lastReport.GetBody().position;
-}
-} // namespace
-
 NearbyFanOut::NearbyFanOut(std::uint32_t radius, std::uint32_t arenaWidth,
                            std::uint32_t arenaHeight)
     : radius(static_cast<float>(radius)),
@@ -36,7 +28,7 @@ void NearbyFanOut::TakeReport(const ClientTable& clients, std::uint64_t senderID
     {
         return;
     }
-    const Vector2<float> at = PositionOf(*sender);
+    const Vector2<float> at = sender->Place();
     grid.Place(senderID, at);
     sweep.Schedule(senderID, now);
 
@@ -52,7 +44,7 @@ void NearbyFanOut::TakeReport(const ClientTable& clients, std::uint64_t senderID
         const ClientRecord* record = clients.Find(id);
         // Gone, or gone and greeted anew without a report yet: the grid
         // still had its old place.
-        if (record == nullptr || (!record->hasReport && id != senderID))
+        if (record == nullptr || (!record->HasPlace() && id != senderID))
         {
             grid.Remove(id);
             continue;
@@ -83,12 +75,12 @@ void NearbyFanOut::SweepFar(const ClientTable& clients, std::uint32_t now, const
         {
             continue;
         }
-        const Vector2<float> at = PositionOf(*sender);
+        const Vector2<float> at = sender->Place();
         farTargets.clear();
         for (const auto& [id, record] : clients.GetRecords())
         {
             if (id != senderID && !record.unreachable &&
-                (!record.hasReport || !NearbyGrid::Within(PositionOf(record), at, radius)))
+                (!record.HasPlace() || !NearbyGrid::Within(record.Place(), at, radius)))
             {
                 farTargets.push_back(record.address);
             }

@@ -33,6 +33,11 @@ public:
     void TakeReport(const ClientTable& clients, std::uint64_t senderID, std::uint32_t now,
                     std::vector<Platform::SocketAddress>& to);
 
+    // A spectator stands where its camera looks: reports near it come at
+    // once, the others with the far turns. It sends none, so it has no turn
+    // of its own.
+    void PlaceWatcher(std::uint64_t id, const Vector2<float>& camera) { grid.Place(id, camera); }
+
     // For every sender whose turn came: its last report and the addresses of
     // the players far from it, in ascending id order. Senders out of view
     // or gone take no turn.

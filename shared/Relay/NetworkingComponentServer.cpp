@@ -338,7 +338,7 @@ void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
     }
     LookAfterClients(thread);
     LookAfterRecording(thread);
-    metrics.SetPlayers(clients.GetRecords().size());
+    metrics.SetPlayers(clients.PlayerCount());
     const std::uint32_t now = Platform::GetMilliseconds();
     if (now - lastFlush >= kFlushEveryMilliseconds)
     {
@@ -435,7 +435,7 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
     switch (state.receivedPacket.GetHeader().messageType)
     {
     case MessageType::Hello:
-        HandleHello(thread, state);
+        HandleHello(thread, state, carried);
         break;
     case MessageType::Disconnect:
         HandleDisconnect(thread, state, carried);
@@ -457,9 +457,21 @@ void NetworkingComponentServer::HandleDatagram(ThreadStruct& thread, ReceiveStat
     }
 }
 
-void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveState& state)
+void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveState& state,
+                                            const CarriedToken& carried)
 {
     const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
+    // A section that does not hold together still says who greets: a
+    // spectator, whose camera is not known.
+    SpectatorSection section;
+    const RecordReader::Result spectator =
+        SpectatorSection::ReadFrom(state.receivedPacket, section);
+    const ClientRecord* known = clients.Find(senderID);
+    if (known != nullptr ? known->spectator : spectator != RecordReader::Result::Absent)
+    {
+        HandleSpectatorHello(thread, state, carried, section);
+        return;
+    }
     const ClientTable::Greeting greeting =
         clients.Greet(senderID, state.from, Platform::GetMilliseconds());
     switch (greeting)
@@ -513,6 +525,93 @@ void NetworkingComponentServer::HandleHello(ThreadStruct& thread, const ReceiveS
     SendWelcome(entityID, token, state.from);
 }
 
+void NetworkingComponentServer::HandleSpectatorHello(ThreadStruct& thread,
+                                                     const ReceiveState& state,
+                                                     const CarriedToken& carried,
+                                                     const SpectatorSection& section)
+{
+    const std::uint64_t senderID = state.receivedPacket.GetHeader().clientID;
+    const std::uint32_t now = Platform::GetMilliseconds();
+    const ClientTable::Vouch vouch =
+        clients.CheckToken(senderID, carried.carried, carried.token.value);
+    if (vouch == ClientTable::Vouch::Refused)
+    {
+        Refuse(thread, ServerMetrics::Refusal::Spoofed);
+        return;
+    }
+    switch (clients.Greet(senderID, state.from, now, true))
+    {
+    case ClientTable::Greeting::Repeated:
+    {
+        // Its keep-alive: where it looks now, and the same Welcome, which
+        // it may have missed. No line: it comes every second.
+        clients.Reached(senderID);
+        if (section.hasCamera)
+        {
+            clients.SetCamera(senderID, section.camera);
+        }
+        const ClientRecord& record = *clients.Find(senderID);
+        if (nearby != nullptr && record.HasPlace())
+        {
+            nearby->PlaceWatcher(senderID, record.camera);
+        }
+        SendWelcome(record.entityID, record.token, state.from, true);
+        // Its token, back from where its Welcome went: the greetings and
+        // reports of those present follow.
+        if (vouch == ClientTable::Vouch::ByToken && clients.ProveSpectator(senderID))
+        {
+            SendRoster(senderID);
+        }
+        return;
+    }
+    case ClientTable::Greeting::Elsewhere:
+        WriteEvent(thread, kAlreadyConnected, false);
+        return;
+    case ClientTable::Greeting::Full:
+    case ClientTable::Greeting::Limited:
+        WriteEvent(thread, "NetworkingComponentServer(): Spectator places are full.", false);
+        metrics.CountRefused(ServerMetrics::Refusal::TableFull);
+        return;
+    case ClientTable::Greeting::New:
+        break;
+    }
+    const std::uint32_t entityID = static_cast<std::uint32_t>(MiscUtils::GenerateRandomNumber());
+    clients.Add(senderID, state.from, entityID, now, true);
+    clients.SetGreetingText(senderID, state.receivedPacket.GetBody().MessageText());
+    if (section.hasCamera)
+    {
+        clients.SetCamera(senderID, section.camera);
+    }
+    const std::uint64_t token = SessionToken::Draw();
+    clients.SetToken(senderID, token);
+    WriteEvent(thread, "NetworkingComponentServer(): Spectator connected.", false);
+    const ClientRecord& spectator = *clients.Find(senderID);
+    if (nearby != nullptr && spectator.HasPlace())
+    {
+        nearby->PlaceWatcher(senderID, spectator.camera);
+    }
+
+    // Its greeting, section and all, to the clients that draw no avatar for
+    // it; not to itself, which has not returned a token yet.
+    Packet greeting;
+    greeting.CopyFrom(state.receivedPacket.Bytes(), Packet::kWireSize);
+    greeting.GetBody().playerUUID = senderID;
+    greeting.GetBody().entityID = entityID;
+    for (const auto& [id, record] : clients.GetRecords())
+    {
+        if (id != senderID && !record.unreachable && Shows(spectator, record))
+        {
+            SendAs(greeting, senderID, record.address);
+        }
+    }
+    SendWelcome(entityID, token, state.from, true);
+}
+
+bool NetworkingComponentServer::Shows(const ClientRecord& about, const ClientRecord& record)
+{
+    return !about.spectator || record.returnsToken;
+}
+
 void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const ReceiveState& state,
                                                  const CarriedToken& carried)
 {
@@ -537,7 +636,10 @@ void NetworkingComponentServer::HandleDisconnect(ThreadStruct& thread, const Rec
         Refuse(thread, ServerMetrics::Refusal::Spoofed);
         return;
     case ClientTable::Parting::Left:
-        WriteEvent(thread, "NetworkingComponentServer(): Client disconnected.", false);
+        WriteEvent(thread,
+                   leaver.spectator ? "NetworkingComponentServer(): Spectator disconnected."
+                                    : "NetworkingComponentServer(): Client disconnected.",
+                   false);
         TellLeaving(leaver);
         return;
     }
@@ -639,11 +741,12 @@ bool NetworkingComponentServer::HandleInfoRequest(const ReceiveState& state)
     info.nonce = nonce;
     info.title = settings.title;
     info.maxClients = static_cast<std::uint32_t>(settings.maxClients);
-    // Players out of view (silent past the timeout) are not in the match.
+    // Players out of view (silent past the timeout) are not in the match,
+    // nor are spectators.
     for (const auto& [id, record] : clients.GetRecords())
     {
         (void)id;
-        info.players += record.hidden ? 0 : 1;
+        info.players += record.hidden || record.spectator ? 0 : 1;
     }
     info.arenaWidth = settings.arena.width;
     info.arenaHeight = settings.arena.height;
@@ -708,7 +811,10 @@ void NetworkingComponentServer::ExpireSilent(ThreadStruct& thread)
             WriteEvent(thread, "NetworkingComponentServer(): Client left.", false);
             continue;
         }
-        WriteEvent(thread, "NetworkingComponentServer(): Client timed out.", false);
+        WriteEvent(thread,
+                   change.leaver.spectator ? "NetworkingComponentServer(): Spectator timed out."
+                                           : "NetworkingComponentServer(): Client timed out.",
+                   false);
         metrics.CountClientChange(ServerMetrics::ClientChange::TimedOut);
         TellLeaving(change.leaver);
     }
@@ -723,10 +829,14 @@ void NetworkingComponentServer::TellLeaving(const ClientTable::Leaver& leaver)
     Packet notice;
     notice.Init(0, MessageType::Disconnect, "disconnect", leaver.entityID);
     notice.GetBody().playerUUID = leaver.id;
-    Record(notice);
+    // A recording holds the players; a spectator's greeting was never in it.
+    if (!leaver.spectator)
+    {
+        Record(notice);
+    }
     for (const auto& [id, record] : clients.GetRecords())
     {
-        if (id != leaver.id && !record.unreachable)
+        if (id != leaver.id && !record.unreachable && (!leaver.spectator || record.returnsToken))
         {
             SendAs(notice, 0, record.address);
         }
@@ -735,10 +845,11 @@ void NetworkingComponentServer::TellLeaving(const ClientTable::Leaver& leaver)
 
 void NetworkingComponentServer::SendRoster(std::uint64_t newcomerID)
 {
-    const Platform::SocketAddress to = clients.Find(newcomerID)->address;
+    const ClientRecord& newcomer = *clients.Find(newcomerID);
+    const Platform::SocketAddress to = newcomer.address;
     for (const auto& [id, record] : clients.GetRecords())
     {
-        if (id == newcomerID || record.hidden)
+        if (id == newcomerID || record.hidden || !Shows(record, newcomer))
         {
             continue;
         }
@@ -756,6 +867,13 @@ void NetworkingComponentServer::SendGreeting(std::uint64_t id, const ClientRecor
     Packet greeting;
     greeting.Init(id, MessageType::Hello, record.greetingText.c_str(), record.entityID);
     greeting.GetBody().playerUUID = id;
+    if (record.spectator)
+    {
+        SpectatorSection section;
+        section.hasCamera = record.hasCamera;
+        section.camera = record.camera;
+        section.WriteTo(greeting);
+    }
     SendAs(greeting, id, to);
 }
 
@@ -772,7 +890,7 @@ void NetworkingComponentServer::RecordGreeting(std::uint64_t id, const ClientRec
 }
 
 void NetworkingComponentServer::SendWelcome(std::uint32_t entityID, std::uint64_t token,
-                                            const Platform::SocketAddress& to)
+                                            const Platform::SocketAddress& to, bool spectator)
 {
     Packet responsePacket;
     responsePacket.Init(1, MessageType::Welcome, "welcome", entityID);
@@ -785,6 +903,10 @@ void NetworkingComponentServer::SendWelcome(std::uint32_t entityID, std::uint64_
     if (settings.arena.IsSet())
     {
         settings.arena.WriteTo(responsePacket);
+    }
+    if (spectator)
+    {
+        SpectatorSection().WriteTo(responsePacket);
     }
     SendAs(responsePacket, 0, to);
 }

@@ -3,6 +3,7 @@
 #include "Net/NetworkingComponent.h"
 #include "Net/Packet.h"
 #include "Net/SessionToken.h"
+#include "Net/SpectatorSection.h"
 #include "Platform/PlatformSocket.h"
 #include "Platform/PlatformThread.h"
 #include "Relay/ClientTable.h"
@@ -100,7 +101,10 @@ private:
 
     // Everything below runs on the receive thread.
     void HandleReceiveError(ThreadStruct& thread);
-    void HandleHello(ThreadStruct& thread, const ReceiveState& state);
+    void HandleHello(ThreadStruct& thread, const ReceiveState& state, const CarriedToken& carried);
+    // A greeting with a spectator's section: a watcher without an avatar.
+    void HandleSpectatorHello(ThreadStruct& thread, const ReceiveState& state,
+                              const CarriedToken& carried, const SpectatorSection& section);
     void HandleDisconnect(ThreadStruct& thread, const ReceiveState& state,
                           const CarriedToken& carried);
     void HandlePlayerPosition(ThreadStruct& thread, const ReceiveState& state,
@@ -120,9 +124,14 @@ private:
     // A client's greeting as it was relayed, to one address.
     void SendGreeting(std::uint64_t id, const ClientRecord& record,
                       const Platform::SocketAddress& to);
-    // With the client's session token in its record, when one was drawn.
-    void SendWelcome(std::uint32_t entityID, std::uint64_t token,
-                     const Platform::SocketAddress& to);
+    // With the client's session token in its record, when one was drawn,
+    // and, to a spectator, the section that says it was taken as one.
+    void SendWelcome(std::uint32_t entityID, std::uint64_t token, const Platform::SocketAddress& to,
+                     bool spectator = false);
+    // Whether a packet about the client goes to record's address: a
+    // spectator is shown only to clients that return tokens, which draw no
+    // avatar for it.
+    static bool Shows(const ClientRecord& about, const ClientRecord& record);
     // Stamps a copy of packet with stampID and sends it on the bound socket.
     void SendAs(const Packet& packet, std::uint64_t stampID, const Platform::SocketAddress& to);
     // A report to every known client that can be reached, in ascending id

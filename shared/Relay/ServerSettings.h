@@ -18,6 +18,9 @@ struct ServerSettings
     std::string bindAddress = "127.0.0.1";
     // Clients known at once; a greeting beyond it is turned away.
     std::size_t maxClients = 256;
+    // Spectators known at once, counted apart from the players: a watcher
+    // never takes a player's place.
+    std::size_t maxSpectators = 16;
     // Silence after which a client leaves the others' view.
     std::uint32_t timeoutMilliseconds = 30 * 1000;
     // Silence after which a client out of view is forgotten altogether.

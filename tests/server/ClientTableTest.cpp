@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -274,4 +275,60 @@ TEST(ClientTableLimitsTest, ARecordPerAddressStaysBoundedUnderAFloodFromEverNewA
         table.Greet(200000 + index, from, 10000000);
     }
     EXPECT_EQ(table.LimitedSourceCount(), 0u);
+}
+
+// Spectators and players each have their own places; a spectator uses none
+// of its IP's share, sends no report, and goes at once when it falls silent,
+// freeing its place.
+TEST(ClientTableTest, SpectatorsHavePlacesOfTheirOwnAndLeaveWhenSilent)
+{
+    ServerSettings settings = Settings(2);
+    settings.maxSpectators = 2;
+    settings.maxClientsPerIP = 1;
+    ClientTable table(settings);
+    const Platform::SocketAddress here = LoopbackAddress(4000);
+    const Platform::SocketAddress there = LoopbackAddress(4001, "127.0.0.2");
+
+    ASSERT_EQ(table.Greet(1, here, 0), ClientTable::Greeting::New);
+    table.Add(1, here, 11, 0);
+    for (std::uint64_t id : {2u, 3u})
+    {
+        ASSERT_EQ(table.Greet(id, here, 0, true), ClientTable::Greeting::New) << id;
+        table.Add(id, here, static_cast<std::uint32_t>(id) + 10, 0, true);
+    }
+    EXPECT_EQ(table.Greet(4, here, 0, true), ClientTable::Greeting::Full);
+    EXPECT_EQ(table.Greet(5, here, 0), ClientTable::Greeting::Limited) << "the IP's one share";
+    ASSERT_EQ(table.Greet(5, there, 0), ClientTable::Greeting::New);
+    table.Add(5, there, 15, 0);
+    ASSERT_EQ(table.TakeReport(ReportOf(5, 2, 15), there, 0).result, ClientTable::Report::Relayed);
+    EXPECT_EQ(table.Greet(6, there, 0), ClientTable::Greeting::Full);
+    EXPECT_EQ(table.PlayerCount(), 2u);
+    EXPECT_EQ(table.SpectatorCount(), 2u);
+
+    EXPECT_EQ(table.TakeReport(ReportOf(2, 2, 12), here, 10).result, ClientTable::Report::Rejected);
+    EXPECT_TRUE(table.ProveSpectator(2));
+    EXPECT_FALSE(table.ProveSpectator(2)) << "the roster goes once";
+    EXPECT_FALSE(table.ProveSpectator(1)) << "a player proves itself by reporting";
+
+    // Spectator 2 keeps greeting; 3 falls silent and goes at once, while a
+    // silent player that answered its Welcome stays, out of view.
+    ASSERT_EQ(table.Greet(2, here, 900, true), ClientTable::Greeting::Repeated);
+    ASSERT_EQ(table.TakeReport(ReportOf(1, 2, 11), here, 900).result, ClientTable::Report::Relayed);
+    const std::vector<ClientTable::Expired> expired = table.Expire(1500);
+    ASSERT_EQ(expired.size(), 2u);
+    EXPECT_EQ(expired[0].leaver.id, 3u);
+    EXPECT_TRUE(expired[0].leaver.spectator);
+    EXPECT_EQ(expired[1].leaver.id, 5u);
+    EXPECT_FALSE(expired[1].leaver.spectator);
+    EXPECT_EQ(table.Find(3), nullptr);
+    ASSERT_NE(table.Find(5), nullptr);
+    EXPECT_TRUE(table.Find(5)->hidden);
+    EXPECT_EQ(table.SpectatorCount(), 1u);
+    EXPECT_EQ(table.Greet(4, here, 1500, true), ClientTable::Greeting::New);
+
+    ClientTable::Leaver leaver;
+    ASSERT_EQ(table.Part(2, here, leaver), ClientTable::Parting::Left);
+    EXPECT_TRUE(leaver.spectator);
+    EXPECT_EQ(table.SpectatorCount(), 0u);
+    EXPECT_EQ(table.PlayerCount(), 2u) << "one of them out of view";
 }

@@ -609,6 +609,59 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
+struct SpectatorsCase
+{
+    std::vector<const char*> arguments;
+    ServerOptions::Outcome outcome;
+    std::size_t maxSpectators;
+    const char* message;
+};
+
+class ServerOptionsSpectatorsTest : public ::testing::TestWithParam<SpectatorsCase>
+{
+};
+} // namespace
+
+// Spectators are counted apart: the players' limit leaves theirs alone.
+TEST_P(ServerOptionsSpectatorsTest, ReadsTheSpectatorsPlaces)
+{
+    const SpectatorsCase& spectatorsCase = GetParam();
+    std::vector<const char*> arguments = {"Server"};
+    arguments.insert(arguments.end(), spectatorsCase.arguments.begin(),
+                     spectatorsCase.arguments.end());
+    ServerSettings settings;
+    std::string message;
+    EXPECT_EQ(ServerOptions::Parse(static_cast<int>(arguments.size()), arguments.data(), settings,
+                                   message),
+              spectatorsCase.outcome);
+    EXPECT_EQ(message, spectatorsCase.message);
+    if (spectatorsCase.outcome == kRun)
+    {
+        EXPECT_EQ(settings.maxSpectators, spectatorsCase.maxSpectators);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerOptionsSpectatorsTest,
+    ::testing::Values(
+        SpectatorsCase{{}, kRun, 16, ""}, SpectatorsCase{{"--max-clients", "2"}, kRun, 16, ""},
+        SpectatorsCase{{"--max-spectators", "0"}, kRun, 0, ""},
+        SpectatorsCase{{"--max-spectators=1000000"}, kRun, 1000000, ""},
+        SpectatorsCase{{"--max-spectators", "1000001"},
+                       kError,
+                       0,
+                       "Server: bad value '1000001' for --max-spectators (see --help)"},
+        SpectatorsCase{{"--max-spectators", "-1"},
+                       kError,
+                       0,
+                       "Server: bad value '-1' for --max-spectators (see --help)"},
+        SpectatorsCase{{"--max-spectators"},
+                       kError,
+                       0,
+                       "Server: option --max-spectators needs a value (see --help)"}));
+
+namespace
+{
 struct ProgramCase
 {
     std::vector<std::string> arguments;
@@ -655,6 +708,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Server: bad value '50' for --nearby (see --help)"},
         ProgramCase{{"--port", "70000"}, 2, "Server: bad value '70000' for --port (see --help)"},
         ProgramCase{{"--max-clients=0"}, 2, "Server: bad value '0' for --max-clients (see --help)"},
+        ProgramCase{{"--max-spectators", "many"},
+                    2,
+                    "Server: bad value 'many' for --max-spectators (see --help)"},
         ProgramCase{
             {"--timeout", "soon"}, 2, "Server: bad value 'soon' for --timeout (see --help)"},
         ProgramCase{
