@@ -54,6 +54,11 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
             settings.shotLines = true;
             return true;
         }
+        if (name == "--spectate")
+        {
+            settings.spectate = true;
+            return true;
+        }
         if (name == "--list")
         {
             settings.listGames = true;
@@ -121,7 +126,8 @@ ClientOptions::Outcome ClientOptions::Parse(int count, const char* const* argume
     };
     std::string problem;
     const Outcome outcome = CommandLine::Read(
-        count, arguments, {"--menu", "--quiet", "--shot-lines", "--list", "--no-settings"},
+        count, arguments,
+        {"--menu", "--quiet", "--shot-lines", "--list", "--no-settings", "--spectate"},
         {"--server", "--name", "--list-wait", "--keys", "--replay"}, take, problem);
     if (outcome == Outcome::Error)
     {
@@ -145,6 +151,10 @@ std::string ClientOptions::Usage(const std::string& program)
            "                         up to 32 characters, no control characters\n"
            "  --menu                 show the connection menu first: name, address and port,\n"
            "                         filled from the options; Enter plays, Escape quits\n"
+           "  --spectate             watch the match without an avatar: [ and ] follow the\n"
+           "                         previous or next player, F a free camera that the\n"
+           "                         movement keys move; exits with code 1 if the Server\n"
+           "                         takes no spectators (the menu's Watch, F6, does the same)\n"
            "  --quiet                a console without a line per datagram (sent, received,\n"
            "                         each position received, each own report coming back)\n"
            "                         and the player's moves sent through the greeting's\n"

@@ -6,6 +6,7 @@
 #include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
 #include "Managers/InputsManager.h"
+#include "Managers/MainScene.h"
 #include "Match/Hud.h"
 #include "Menu/ConnectionMenuFlow.h"
 #include "Menu/GameMenu.h"
@@ -23,6 +24,7 @@
 #include "Util/MiscUtils.h"
 #include "Util/ProgramSettings.h"
 #include "Viewer/ReplayProgram.h"
+#include "Viewer/ViewerCamera.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
@@ -191,6 +193,13 @@ int ArenaClientMain(int count, const char* const* arguments)
     // says why and the game runs on without a server.
     std::unique_ptr<ServerConnection> connection = std::make_unique<ServerConnection>();
     connection->SetName(ProgramSettings::Get().playerName);
+    connection->SetSpectating(ProgramSettings::Get().spectate);
+    const MainScene* scene = dynamic_cast<const MainScene*>(gameManager->GetScene());
+    ViewerCamera* viewer = scene != nullptr ? scene->GetViewerCamera() : nullptr;
+    if (viewer != nullptr)
+    {
+        connection->SetCamera(viewer->GetCameraPosition());
+    }
     connection->Open(MiscUtils::GenerateRandomNumber(), ProgramSettings::Get().serverAddress,
                      ProgramSettings::Get().serverPort, Platform::GetMilliseconds());
 
@@ -201,8 +210,10 @@ int ArenaClientMain(int count, const char* const* arguments)
     gameManager->SetTopLayer([&menu](sf::RenderWindow& target) { menu.Draw(target); });
     // Where this match began: the help line shows for its first seconds.
     std::uint32_t matchStart = Platform::GetMilliseconds();
+    int exitCode = 0;
     gameManager->SetFrameTask(
-        [&connection, &menu, &matchStart, &settingsPath, window](std::uint32_t frameTime)
+        [&connection, &menu, &matchStart, &settingsPath, &exitCode, viewer,
+         window](std::uint32_t frameTime)
         {
             ProgramSettings joined = ProgramSettings::Get();
             if (menu.TakeJoinRequest(joined))
@@ -222,17 +233,40 @@ int ArenaClientMain(int count, const char* const* arguments)
                 NetworkingComponentClient::clientID.store(0);
                 connection = std::make_unique<ServerConnection>();
                 connection->SetName(joined.playerName);
+                connection->SetSpectating(joined.spectate);
                 connection->Open(MiscUtils::GenerateRandomNumber(), joined.serverAddress,
                                  joined.serverPort, frameTime);
                 matchStart = frameTime;
             }
+            if (viewer != nullptr)
+            {
+                connection->SetCamera(viewer->GetCameraPosition());
+            }
             connection->Tick(frameTime);
+            // Taken as a player: that server now holds a place, which the
+            // goodbye gives back.
+            if (connection->IsRefusedAsSpectator())
+            {
+                std::cerr << "This Server does not take spectators." << std::endl;
+                connection->Close();
+                exitCode = 1;
+                if (window != nullptr)
+                {
+                    window->close();
+                }
+                return;
+            }
             std::vector<std::string> lines = connection->StatusLines();
+            if (viewer != nullptr)
+            {
+                lines.push_back(viewer->HudLine());
+            }
             const bool isHelpKeyDown = window != nullptr && window->hasFocus() &&
                                        InputsManager::GetInstance()->IsKeyDown(Vorn::Key::H);
             if (KeysHelp::IsShown(frameTime - matchStart, isHelpKeyDown))
             {
-                lines.push_back(KeysHelp::Line(GameKeys::InUse()));
+                lines.push_back(viewer != nullptr ? ViewerCamera::KeysLine()
+                                                  : KeysHelp::Line(GameKeys::InUse()));
             }
             Hud::Get().SetLines(std::move(lines));
         });
@@ -244,7 +278,7 @@ int ArenaClientMain(int count, const char* const* arguments)
     gameManager->SetTopLayer(nullptr);
     // The goodbye leaves before the receive thread stops.
     connection->Close();
-    return 0;
+    return exitCode;
 }
 } // namespace
 

@@ -90,18 +90,24 @@ void MainScene::Init(GameManager* manager)
                  "but de MainScene::Init()"
               << std::endl;
 
-    // A replay's viewer plays no one: its camera follows the players.
-    if (!ProgramSettings::Get().replayFile.empty())
+    // A replay's viewer, and a spectator, play no one: the camera follows
+    // the players.
+    const bool isReplay = !ProgramSettings::Get().replayFile.empty();
+    if (isReplay || ProgramSettings::Get().spectate)
     {
-        ViewerCamera* viewer = NewZeroed<ViewerCamera>();
-        if (viewer == nullptr)
+        Match::Get().SetLocalWatching(!isReplay);
+        viewerCamera = NewZeroed<ViewerCamera>();
+        if (viewerCamera == nullptr)
         {
             ReportFailedAllocation("ViewerCamera");
             return;
         }
+        // A replay starts over the arena's middle; a spectator where a
+        // newcomer would stand, until there is a player to follow.
         const Vector2<float> size = Arena::Get().GetSize();
-        viewer->InitViewer(Vector2<float>(size.x / 2.0f, size.y / 2.0f));
-        gameManager->SpawnGameObject(viewer);
+        viewerCamera->InitViewer(isReplay ? Vector2<float>(size.x / 2.0f, size.y / 2.0f)
+                                          : Vector2<float>(100.0f, 100.0f));
+        gameManager->SpawnGameObject(viewerCamera);
         return;
     }
 

@@ -56,6 +56,7 @@ void Match::Reset()
     spawnedShots.clear();
     scores = ScoreTable();
     present.clear();
+    watching.clear();
     links.clear();
     const std::lock_guard<std::mutex> lock(logMutex);
     logLines.clear();
@@ -266,7 +267,13 @@ void Match::SetPresent(std::uint64_t player, const std::string& name, bool isPre
     {
         present.erase(player);
         links.erase(player);
+        watching.erase(player);
     }
+}
+
+void Match::SetWatching(std::uint64_t spectator, const std::string& name)
+{
+    watching[spectator] = name;
 }
 
 std::vector<Match::BoardRow> Match::Board(bool withLocal) const
@@ -280,7 +287,7 @@ std::vector<Match::BoardRow> Match::Board(bool withLocal) const
         own[row.shooter] = row.count;
     }
     std::vector<std::uint64_t> players;
-    if (withLocal)
+    if (withLocal && !isLocalWatching)
     {
         table.SetTable(self, own);
         players.push_back(self);
@@ -318,6 +325,27 @@ std::vector<Match::BoardRow> Match::Board(bool withLocal) const
         }
         line.hitsScored = row.hitsScored;
         line.timesHit = row.timesHit;
+        board.push_back(line);
+    }
+    // The spectators after the players, this client first when it is one.
+    if (isLocalWatching)
+    {
+        BoardRow line;
+        const std::string& name = ProgramSettings::Get().playerName;
+        line.name = name.empty() ? ShortID(self) : name;
+        line.isLocal = true;
+        line.isWatching = true;
+        board.push_back(line);
+    }
+    for (const auto& [spectator, name] : watching)
+    {
+        if (spectator == self)
+        {
+            continue;
+        }
+        BoardRow line;
+        line.name = name.empty() ? ShortID(spectator) : name;
+        line.isWatching = true;
         board.push_back(line);
     }
     return board;

@@ -48,6 +48,8 @@ public:
         // Milliseconds and per mille; ReportExtension::kUnknown when not known.
         std::uint16_t ping = ReportExtension::kUnknown;
         std::uint16_t loss = ReportExtension::kUnknown;
+        // A spectator: listed after the players, without scores.
+        bool isWatching = false;
     };
 
     static Match& Get();
@@ -73,7 +75,12 @@ public:
     void TakeRemoteRecord(std::uint64_t sender, const ReportExtension& record,
                           std::uint32_t arrival, std::uint32_t now);
     // Players in the match, as the receive thread learns of them.
+    // Leaving (isPresent false) takes a spectator off the board too.
     void SetPresent(std::uint64_t player, const std::string& name, bool isPresent);
+    // A spectator watches the match: on the board, in no count of players.
+    void SetWatching(std::uint64_t spectator, const std::string& name);
+    // This client watches instead of playing: its own row says so.
+    void SetLocalWatching(bool isWatching) { isLocalWatching = isWatching; }
 
     // Without the local player's row for a viewer, who has none.
     std::vector<BoardRow> Board(bool withLocal = true) const;
@@ -123,6 +130,8 @@ private:
     std::map<std::uint64_t, std::map<std::uint32_t, std::uint32_t>> spawnedShots;
     ScoreTable scores;
     std::map<std::uint64_t, std::string> present;
+    std::map<std::uint64_t, std::string> watching;
+    bool isLocalWatching = false;
     // What each other player last said of its link, by its own counter.
     struct RemoteLink
     {

@@ -81,6 +81,11 @@ void ScoreboardView::Draw(sf::RenderWindow& window, const std::vector<Match::Boa
             window.draw(highlight);
         }
         DrawText(window, row.name, left + kPadding, y, sf::Color::White);
+        if (row.isWatching)
+        {
+            DrawText(window, "watching", left + kScoredColumn, y, heading);
+            continue;
+        }
         DrawText(window, std::to_string(row.hitsScored), left + kScoredColumn, y, sf::Color::White);
         DrawText(window, std::to_string(row.timesHit), left + kHitColumn, y, sf::Color::White);
         DrawText(window, PingText(row.ping), left + kPingColumn, y, sf::Color::White);
@@ -94,6 +99,11 @@ std::string ScoreboardView::Describe(const std::vector<Match::BoardRow>& rows)
     std::string line = "MainScene(Scoreboard):";
     for (const Match::BoardRow& row : rows)
     {
+        if (row.isWatching)
+        {
+            line += " [" + row.name + (row.isLocal ? " (you, watching)]" : " (watching)]");
+            continue;
+        }
         line += " [" + row.name + (row.isLocal ? " (you)" : "") + ": " +
                 std::to_string(row.hitsScored) + " hits, hit " + std::to_string(row.timesHit) +
                 ", ping " + PingText(row.ping) + "]";

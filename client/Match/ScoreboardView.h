@@ -11,7 +11,8 @@ class RenderWindow;
 }
 
 // The scoreboard drawn over the game while Tab is held: one row per player,
-// most hits scored first, the local player's row picked out.
+// most hits scored first, the local player's row picked out; then the
+// spectators, marked as watching.
 class ScoreboardView
 {
 public:

@@ -28,6 +28,9 @@ const sf::Vector2f boxSize(200.f, 30.f);
 // one row per game found.
 const sf::Vector2f findButtonPosition(100.f, 460.f);
 const sf::Vector2f findButtonSize(380.f, 34.f);
+// Beside the port's box, apart from the search and its rows.
+const sf::Vector2f watchButtonPosition(450.f, 298.f);
+const sf::Vector2f watchButtonSize(300.f, 34.f);
 const float firstRowTop = 510.f;
 const float rowHeight = 36.f;
 const sf::Vector2f rowSize(1000.f, 32.f);
@@ -144,6 +147,15 @@ void ConnectionMenu::SetUp()
     findLabel.setCharacterSize(listCharacterSize);
     SetUpCaption(searchStatus, font, "", findButtonPosition + sf::Vector2f(400.f, 3.f));
     searchStatus.setCharacterSize(listCharacterSize);
+
+    watchButton.setSize(watchButtonSize);
+    watchButton.setPosition(watchButtonPosition);
+    watchButton.setFillColor(sf::Color(30, 30, 30));
+    watchButton.setOutlineColor(sf::Color::White);
+    watchButton.setOutlineThickness(1.f);
+    SetUpCaption(watchLabel, font, "Watch this game (F6)",
+                 watchButtonPosition + sf::Vector2f(10.f, 3.f));
+    watchLabel.setCharacterSize(listCharacterSize);
 }
 
 void ConnectionMenu::HandleEvents(sf::RenderWindow& window)
@@ -190,6 +202,13 @@ bool ConnectionMenu::HandleEvent(const sf::Event& event, const sf::Vector2f& poi
     else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Enter)
     {
         isValidated = true;
+        isWatchChosen = false;
+    }
+    else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::F6 &&
+             isWatchOffered)
+    {
+        isValidated = true;
+        isWatchChosen = true;
     }
     else if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::F5)
     {
@@ -231,6 +250,12 @@ void ConnectionMenu::HandleText(sf::Uint32 unicode)
 
 void ConnectionMenu::HandleClick(const sf::Vector2f& point)
 {
+    if (isWatchOffered && BoxContains(watchButton, point))
+    {
+        isValidated = true;
+        isWatchChosen = true;
+        return;
+    }
     if (BoxContains(findButton, point))
     {
         searchRequested = true;
@@ -277,6 +302,7 @@ bool ConnectionMenu::HandleRowClick(const sf::Vector2f& point)
         if (clickedRow == static_cast<int>(row) && now - clickedAt <= kDoubleClickMilliseconds)
         {
             isValidated = true;
+            isWatchChosen = false;
             clickedRow = -1;
             return true;
         }
@@ -370,6 +396,11 @@ void ConnectionMenu::DrawContents(sf::RenderWindow& window)
     window.draw(portLabel);
     window.draw(portBox);
     window.draw(problemLine);
+    if (isWatchOffered)
+    {
+        window.draw(watchButton);
+        window.draw(watchLabel);
+    }
     DrawFoundGames(window);
 
     DrawInput(window, pseudoString, font, pseudoBox);

@@ -56,6 +56,12 @@ public:
     // Escape was pressed: the player leaves without playing.
     bool IsCancelled() const;
 
+    // Shows the choice to watch the game instead of playing ("Watch this
+    // game", or F6), which validates as Enter does. Off until asked for.
+    void OfferWatch() { isWatchOffered = true; }
+    // The last validation was the watch choice, not Enter.
+    bool IsWatchChosen() const { return isWatchChosen; }
+
     // The player asked to look for games on the network ("Find games on
     // this network", or F5) since the last call. The menu never looks by
     // itself: its owner runs the search and shows what it finds.
@@ -94,6 +100,11 @@ private:
     // False when the point is on no row.
     bool HandleRowClick(const sf::Vector2f& point);
     void DrawFoundGames(sf::RenderWindow& window);
+
+    sf::RectangleShape watchButton;
+    sf::Text watchLabel;
+    bool isWatchOffered = false;
+    bool isWatchChosen = false;
 
     sf::RectangleShape findButton;
     sf::Text findLabel;

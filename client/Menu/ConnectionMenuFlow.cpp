@@ -63,6 +63,7 @@ ConnectionMenuFlow::Result ConnectionMenuFlow::Run(sf::RenderWindow& window,
                                                    ProgramSettings& settings)
 {
     ConnectionMenu menu;
+    menu.OfferWatch();
     menu.Fill(settings.playerName, settings.serverHost, std::to_string(settings.serverPort));
     GameFinder finder;
     bool searching = false;
@@ -95,6 +96,9 @@ ConnectionMenuFlow::Result ConnectionMenuFlow::Run(sf::RenderWindow& window,
             const std::string problem = Take(menu, settings);
             if (problem.empty())
             {
+                // Enter plays as the command line asked (--spectate
+                // watches); the watch choice always watches.
+                settings.spectate = settings.spectate || menu.IsWatchChosen();
                 return Result::Play;
             }
             menu.Refuse(problem);

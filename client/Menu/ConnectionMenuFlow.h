@@ -11,14 +11,14 @@ struct ProgramSettings;
 
 // The connection menu in front of the game: the boxes start with the name,
 // address and port the client was given, and Enter plays with what they hold
-// once it can be used. A text that cannot be used is named on the menu,
-// which stays open.
+// once it can be used, or watches (the menu's Watch choice). A text that
+// cannot be used is named on the menu, which stays open.
 class ConnectionMenuFlow
 {
 public:
     enum class Result
     {
-        Play, // settings hold the name, address and port typed
+        Play, // settings hold the name, address and port typed, and whether to watch
         Quit, // Escape, or the window was closed
     };
 

@@ -14,6 +14,7 @@
 #include "Net/PlayerName.h"
 #include "Net/ReportExtension.h"
 #include "Net/ReportOrder.h"
+#include "Net/SpectatorSection.h"
 #include "Objects/Arena.h"
 #include "Objects/NamedAvatar.h"
 #include "Objects/Player.h"
@@ -46,6 +47,9 @@ constexpr float kAvatarRadius = 20.0f;
 
 // Set by the main thread when it greets anew, taken by the next Welcome.
 std::atomic<bool> newSessionExpected{false};
+// Whether the last Welcome took this client as a spectator; written before
+// the component counts the Welcome, so whoever sees the count sees it.
+std::atomic<bool> welcomedAsSpectator{false};
 
 // A receive thread that batches its log leaves its console lines unflushed
 // too: it flushes both together.
@@ -127,8 +131,22 @@ void HandleHello(const Packet& packet, LogsManager* logs)
     }
     // Never trusted: it goes to the screen.
     const std::string name = PlayerName::FromGreeting(body.MessageText());
-    RemoteNames()[body.playerUUID] = name;
     const std::uint64_t player = body.playerUUID;
+    // A spectator has no avatar: it is only listed as watching. Malformed,
+    // the section still says who greets.
+    SpectatorSection spectator;
+    if (SpectatorSection::ReadFrom(packet, spectator) != RecordReader::Result::Absent)
+    {
+        WriteEvent(logs, "NetworkingComponentServer(): A spectator is watching.", false);
+        if (order.HasLeft(player))
+        {
+            order.Take(player, number);
+        }
+        GameManager::GetInstance()->PostToMainThread([player, name]
+                                                     { Match::Get().SetWatching(player, name); });
+        return;
+    }
+    RemoteNames()[body.playerUUID] = name;
     GameManager::GetInstance()->PostToMainThread([player, name]
                                                  { Match::Get().SetPresent(player, name, true); });
     auto& remotePlayers = NetworkingComponentClient::remotePlayers;
@@ -199,6 +217,9 @@ void WriteWaitingLines(LogsManager* logs)
 void HandleWelcome(const Packet& packet, LogsManager* logs)
 {
     const std::uint32_t entityID = packet.GetBody().entityID;
+    SpectatorSection spectator;
+    welcomedAsSpectator =
+        SpectatorSection::ReadFrom(packet, spectator) == RecordReader::Result::Read;
     // Every Welcome says what the arena is now: none from a server without
     // one (or one that knows nothing of arenas).
     ArenaSize arena;
@@ -420,6 +441,11 @@ void ForgetMatch()
 void FillPlayerReport(Packet& packet)
 {
     Match::Get().FillReport(packet, Platform::GetMilliseconds());
+}
+
+bool WelcomedAsSpectator()
+{
+    return welcomedAsSpectator.load();
 }
 
 void ExpectNewSession()

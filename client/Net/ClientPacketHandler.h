@@ -32,6 +32,11 @@ void ForgetPlayers();
 // (tests) restarts it between sessions.
 ReportOrder& ClientReportOrder();
 
+// Whether the last Welcome carried a spectator's section: the server took
+// this client as a spectator. Any thread; read after the component counted
+// the Welcome.
+bool WelcomedAsSpectator();
+
 // Called when this client greets after losing the server: the next Welcome
 // opens a new session, whose numbers start over even when the server hands
 // out the same entity id as before (a server started again does).

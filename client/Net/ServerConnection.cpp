@@ -8,6 +8,8 @@
 #include "Net/ClientPacketHandler.h"
 #include "Net/Packet.h"
 #include "Net/PlayerName.h"
+#include "Net/SessionToken.h"
+#include "Net/SpectatorSection.h"
 #include "Platform/PlatformClock.h"
 #include "Util/ProgramSettings.h"
 
@@ -68,6 +70,24 @@ void ServerConnection::Tick(std::uint32_t now)
         Match::Get().WriteEvent("ServerConnection(Status): No answer from " + ServerText() + ".");
     }
     const std::uint32_t welcomes = component.GetWelcomeCount();
+    if (welcomes != welcomesSeen && spectating)
+    {
+        welcomesSeen = welcomes;
+        lastHeard = now;
+        if (!WelcomedAsSpectator())
+        {
+            isRefusedAsSpectator = true;
+            return;
+        }
+        if (!isWelcomed)
+        {
+            isWelcomed = true;
+            // With the token now: this proves to the server that its answers
+            // reach this client, and it sends the players' greetings.
+            Greet(now);
+        }
+        return;
+    }
     if (welcomes != welcomesSeen)
     {
         welcomesSeen = welcomes;
@@ -88,6 +108,14 @@ void ServerConnection::Tick(std::uint32_t now)
         isWelcomed = false;
         ExpectNewSession();
         Greet(now);
+        return;
+    }
+    if (spectating)
+    {
+        if (now - lastGreeting >= (isWelcomed ? kKeepAliveInterval : kGreetingInterval))
+        {
+            Greet(now);
+        }
         return;
     }
     // While the player fires, after a hit and when it stops, the others
@@ -124,6 +152,12 @@ std::vector<std::string> ServerConnection::StatusLines() const
     {
         return {"Connecting to " + ServerText() + "..."};
     }
+    if (spectating)
+    {
+        // No report of its own comes back: there is no ping to tell.
+        return {"Watching " + ServerText(),
+                "Players " + std::to_string(Match::Get().PresentCount())};
+    }
     const std::uint16_t ping = LinkQuality::Get().Ping(Platform::GetMilliseconds());
     return {"Server " + ServerText(),
             "Ping " +
@@ -154,6 +188,23 @@ void ServerConnection::Greet(std::uint32_t now)
 {
     Packet hello;
     hello.Init(0, MessageType::Hello, PlayerName::ToGreeting(name).c_str(), 0);
+    if (spectating)
+    {
+        SpectatorSection section;
+        section.hasCamera = true;
+        section.camera = camera;
+        section.WriteTo(hello);
+        // A player's greeting goes without it; a spectator's proves with it
+        // that the Welcome reached it.
+        const std::uint64_t token = NetworkingComponentClient::sessionToken.load();
+        if (token != 0)
+        {
+            SessionToken carried;
+            carried.value = token;
+            carried.flags = SessionToken::kFromLongLivedSocket;
+            carried.WriteTo(hello);
+        }
+    }
     component.Send(hello);
     lastGreeting = now;
 }

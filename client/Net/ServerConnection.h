@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Net/NetworkingComponentClient.h"
+#include "Util/Vector2.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +10,9 @@
 // The client's standing with the server, kept on its one long-lived socket:
 // greeting until welcomed, proving the address right after the Welcome,
 // reporting the player now and then while welcomed, greeting again when the
-// server falls silent, and saying goodbye. Owns the component that receives
+// server falls silent, and saying goodbye. A spectator greets as one and
+// reports nothing: its repeated greeting, with its token and where its
+// camera looks, keeps its place. Owns the component that receives
 // everything the server sends. Main thread only; times are milliseconds of
 // the frame clock, passed in.
 class ServerConnection
@@ -24,6 +27,8 @@ public:
     // client that hears nothing for this long says the server does not
     // answer.
     static constexpr std::uint32_t kSilenceLimit = 5000;
+    // A welcomed spectator greets again this often to stay.
+    static constexpr std::uint32_t kKeepAliveInterval = 1000;
 
     ServerConnection() = default;
     // Closes the connection if it is open.
@@ -39,6 +44,10 @@ public:
     // The name the greetings carry; empty (the default) greets without one.
     // Before Open.
     void SetName(const std::string& playerName) { name = playerName; }
+    // Watch without an avatar. Before Open.
+    void SetSpectating(bool isSpectating) { spectating = isSpectating; }
+    // Where the spectator's camera looks, for its next greeting.
+    void SetCamera(const Vector2<float>& center) { camera = center; }
     // Once per frame.
     void Tick(std::uint32_t now);
     // Tells the server this client leaves, then stops receiving. Once.
@@ -49,6 +58,9 @@ public:
     // Nothing came from the server for kSilenceLimit, since it was opened or
     // since it last answered.
     bool IsSilent() const { return isSilent; }
+    // A spectator was welcomed as a player: the server takes no spectators
+    // (and now holds a place for this client, until it says goodbye).
+    bool IsRefusedAsSpectator() const { return isRefusedAsSpectator; }
     // "HOST:PORT" of the server.
     std::string ServerText() const;
     // What the player should know of the connection, a line each: where it
@@ -70,6 +82,9 @@ private:
     bool isOnline = false;
     bool isSilent = false;
     bool isWelcomed = false;
+    bool spectating = false;
+    bool isRefusedAsSpectator = false;
+    Vector2<float> camera;
     std::uint32_t lastGreeting = 0;
     std::uint32_t lastReport = 0;
     std::uint32_t lastHeard = 0;

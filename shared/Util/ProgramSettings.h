@@ -79,6 +79,9 @@ struct ProgramSettings
     // (where W A S D T are on a US keyboard) rather than by the letters
     // Z Q S D T, whatever the layout.
     bool keysByPosition = false;
+    // The client watches the match without an avatar, if the server takes
+    // spectators.
+    bool spectate = false;
     // The client's console leaves out its lines per datagram (the log keeps
     // them), and its player's moves are reported through the one long-lived
     // socket.

@@ -24,6 +24,7 @@ struct ParseCase
     bool menu = false;
     bool quiet = false;
     bool shotLines = false;
+    bool spectate = false;
 };
 
 void PrintTo(const ParseCase& parseCase, std::ostream* stream)
@@ -73,6 +74,7 @@ TEST_P(ClientOptionsParseTest, ReadsTheCommandLine)
         EXPECT_EQ(settings.showMenu, parseCase.menu);
         EXPECT_EQ(settings.quiet, parseCase.quiet);
         EXPECT_EQ(settings.shotLines, parseCase.shotLines);
+        EXPECT_EQ(settings.spectate, parseCase.spectate);
     }
 }
 
@@ -119,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
             {"--quiet", "--server", "127.0.0.5:9"}, kRun, "127.0.0.5", 9, "", "", false, true},
         Bad({"--quiet=1"}, "ArenaClient: option --quiet takes no value (see --help)"),
         ParseCase{{"--shot-lines", "--quiet"}, kRun, "127.0.0.1", 15000, "", "", false, true, true},
+        ParseCase{
+            {"--spectate", "--menu"}, kRun, "127.0.0.1", 15000, "", "", true, false, false, true},
+        Bad({"--spectate=yes"}, "ArenaClient: option --spectate takes no value (see --help)"),
         Bad({"--shot-lines=no"}, "ArenaClient: option --shot-lines takes no value (see --help)"),
         Bad({"--name", "123456789012345678901234567890123"},
             "ArenaClient: the name given to --name is longer than 32 characters (see --help)"),

@@ -8,9 +8,11 @@
 #include "Logs/LogsManager.h"
 #include "Managers/GameManager.h"
 #include "Match/Match.h"
+#include "Match/ScoreboardView.h"
 #include "Net/NetworkingComponentClient.h"
 #include "Net/Packet.h"
 #include "Net/ReportOrder.h"
+#include "Net/SpectatorSection.h"
 #include "Platform/PlatformClock.h"
 #include "PositionChecks.h"
 #include "TempDirectory.h"
@@ -428,3 +430,29 @@ TEST(ReportOrderTest, RemembersABoundedNumberOfLeavers)
     EXPECT_TRUE(order.HasLeft(100 + 3 * ReportOrder::kRememberedLeavers - 1));
 }
 } // namespace
+
+// A spectator's greeting lists it as watching and draws nothing; its leave
+// takes it off the board. The scoreboard shows it after the players.
+TEST_F(ClientPacketHandlerTest, ASpectatorIsListedAsWatchingAndHasNoAvatar)
+{
+    constexpr std::uint64_t kSpectator = 0x3333;
+    Handle(Hello(kOtherPlayer, 77, 10));
+    Packet greeting = MakePacket(MessageType::Hello, "Mira", kSpectator, 88, Vector2<float>(), 11);
+    SpectatorSection section;
+    section.hasCamera = true;
+    section.camera = Vector2<float>(300.0f, 40.0f);
+    ASSERT_TRUE(section.WriteTo(greeting));
+    EXPECT_EQ(Handle(greeting), "NetworkingComponentServer(): Another Client connected.\n"
+                                "NetworkingComponentServer(): A spectator is watching.\n");
+    RunFrame();
+    ASSERT_EQ(Avatars().size(), 1u) << "the player's avatar only";
+    EXPECT_EQ(NetworkingComponentClient::remotePlayers.count(kSpectator), 0u);
+    EXPECT_EQ(Match::Get().PresentCount(), 1u) << "a spectator is no player";
+    const std::string board = ScoreboardView::Describe(Match::Get().Board());
+    EXPECT_NE(board.find(": 0 hits, hit 0, ping ?] [Mira (watching)]"), std::string::npos) << board;
+
+    Handle(LeaveNotice(kSpectator, 88, 12));
+    RunFrame();
+    EXPECT_EQ(ScoreboardView::Describe(Match::Get().Board()).find("Mira"), std::string::npos);
+    EXPECT_EQ(Avatars().size(), 1u);
+}

@@ -13,6 +13,8 @@
 #include "Net/NetworkingComponentClient.h"
 #include "Net/Packet.h"
 #include "Net/ReportOrder.h"
+#include "Net/SessionToken.h"
+#include "Net/SpectatorSection.h"
 #include "Platform/PlatformClock.h"
 #include "TempDirectory.h"
 #include "TestProcess.h"
@@ -62,6 +64,7 @@ protected:
         NetworkingComponentClient::localEntities.clear();
         NetworkingComponentClient::remotePlayers.clear();
         NetworkingComponentClient::clientID.store(0);
+        NetworkingComponentClient::sessionToken.store(0);
         ClientReportOrder().Restart();
     }
 
@@ -134,6 +137,49 @@ protected:
     {
         const std::uint32_t welcomes = connection.GetComponent().GetWelcomeCount();
         Answer(MakeSentPacket(0, MessageType::Welcome, "welcome", ++serverNumber, entityID));
+        ASSERT_TRUE(WaitUntil([&]
+                              { return connection.GetComponent().GetWelcomeCount() > welcomes; },
+                              kConnectTimeout));
+    }
+
+    // A spectator's greeting, with where its camera looked and, once it has
+    // one, its token.
+    void ExpectWatcherHello(float x, float y, std::uint64_t token)
+    {
+        const Packet hello = Expect(MessageType::Hello);
+        SpectatorSection section;
+        ASSERT_EQ(SpectatorSection::ReadFrom(hello, section), RecordReader::Result::Read);
+        EXPECT_TRUE(section.hasCamera);
+        EXPECT_FLOAT_EQ(section.camera.x, x);
+        EXPECT_FLOAT_EQ(section.camera.y, y);
+        SessionToken carried;
+        const RecordReader::Result read = SessionToken::ReadFrom(hello, carried);
+        if (token == 0)
+        {
+            EXPECT_EQ(read, RecordReader::Result::Absent);
+        }
+        else
+        {
+            ASSERT_EQ(read, RecordReader::Result::Read);
+            EXPECT_EQ(carried.value, token);
+        }
+    }
+
+    // A Welcome with a token, acknowledging a spectator or not.
+    void WelcomeWith(std::uint64_t token, bool asSpectator)
+    {
+        Packet welcome =
+            MakeSentPacket(0, MessageType::Welcome, "welcome", ++serverNumber, kEntity);
+        SessionToken section;
+        section.value = token;
+        ASSERT_TRUE(section.WriteTo(welcome));
+        if (asSpectator)
+        {
+            ASSERT_TRUE(SpectatorSection().WriteTo(welcome));
+        }
+        welcome.StampChecksum();
+        const std::uint32_t welcomes = connection.GetComponent().GetWelcomeCount();
+        Answer(welcome);
         ASSERT_TRUE(WaitUntil([&]
                               { return connection.GetComponent().GetWelcomeCount() > welcomes; },
                               kConnectTimeout));
@@ -346,4 +392,50 @@ TEST_F(ServerConnectionTest, StatusSaysConnectingThenNoAnswerOnceThenServerPingA
     connection.Close();
     EndCapture();
     EXPECT_EQ(CountOf(out, noAnswer + "\n"), 1) << out;
+}
+
+// A spectator reports nothing, though a player is registered: it greets
+// with its camera, again at once with the token its Welcome brought, then
+// once a second with wherever its camera looks by then.
+TEST_F(ServerConnectionTest, ASpectatorKeepsAliveByGreetingWithItsTokenAndCamera)
+{
+    connection.SetSpectating(true);
+    connection.SetCamera(Vector2<float>(250.0f, 75.0f));
+    ASSERT_TRUE(Open(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectWatcherHello(250.0f, 75.0f, 0));
+    Tick({500, 999, 1000});
+    ASSERT_NO_FATAL_FAILURE(ExpectWatcherHello(250.0f, 75.0f, 0));
+
+    ASSERT_NO_FATAL_FAILURE(WelcomeWith(0x70C4E7, true));
+    Tick({1100});
+    EXPECT_TRUE(connection.IsWelcomed());
+    EXPECT_FALSE(connection.IsRefusedAsSpectator());
+    ASSERT_NO_FATAL_FAILURE(ExpectWatcherHello(250.0f, 75.0f, 0x70C4E7));
+    connection.SetCamera(Vector2<float>(600.0f, 400.0f));
+    Tick({1500, 2099, 2100});
+    ASSERT_NO_FATAL_FAILURE(ExpectWatcherHello(600.0f, 400.0f, 0x70C4E7));
+    ASSERT_NO_FATAL_FAILURE(WelcomeWith(0x70C4E7, true));
+    Tick({2200, 3099, 3100});
+    ASSERT_NO_FATAL_FAILURE(ExpectWatcherHello(600.0f, 400.0f, 0x70C4E7));
+    EXPECT_EQ(connection.StatusLines(),
+              (std::vector<std::string>{"Watching 127.0.0.1:" + std::to_string(server.LocalPort()),
+                                        "Players 0"}));
+
+    connection.Close();
+    Expect(MessageType::Disconnect);
+}
+
+// A server that takes no spectators welcomes it as a player: the connection
+// says so, greets no more, and its goodbye gives the place back.
+TEST_F(ServerConnectionTest, ASpectatorWelcomedAsAPlayerIsRefused)
+{
+    connection.SetSpectating(true);
+    ASSERT_TRUE(Open(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectWatcherHello(0.0f, 0.0f, 0));
+    ASSERT_NO_FATAL_FAILURE(WelcomeWith(0x5EED, false));
+    Tick({100});
+    EXPECT_TRUE(connection.IsRefusedAsSpectator());
+    EXPECT_FALSE(connection.IsWelcomed());
+    connection.Close();
+    Expect(MessageType::Disconnect);
 }
