@@ -99,4 +99,34 @@ TEST(ConnectionMenu, FoundGamesFillTheBoxesAndASecondClickPlays)
     EXPECT_TRUE(menu.IsValidated());
     EXPECT_EQ(menu.GetIP(), "10.0.0.2");
 }
+
+// Watching is a choice only where it is offered: the button or F6 validate
+// as Enter does, marked as watching; Enter afterwards plays.
+TEST(ConnectionMenu, TheWatchChoiceValidatesAsWatchingOnlyWhereOffered)
+{
+    const sf::Vector2f watchButton(500.f, 310.f);
+    ConnectionMenu menu;
+    menu.HandleEvent(KeyPress(sf::Keyboard::F6), sf::Vector2f());
+    menu.HandleEvent(ClickEvent(), watchButton);
+    EXPECT_FALSE(menu.IsValidated()) << "not offered";
+    EXPECT_FALSE(menu.IsWatchChosen());
+
+    menu.OfferWatch();
+    menu.HandleEvent(KeyPress(sf::Keyboard::F6), sf::Vector2f());
+    EXPECT_TRUE(menu.IsValidated());
+    EXPECT_TRUE(menu.IsWatchChosen());
+    menu.Refuse("Bad port: type a number from 1 to 65535.");
+    EXPECT_FALSE(menu.IsValidated());
+    menu.HandleEvent(KeyPress(sf::Keyboard::Enter), sf::Vector2f());
+    EXPECT_TRUE(menu.IsValidated());
+    EXPECT_FALSE(menu.IsWatchChosen());
+
+    ConnectionMenu clicked;
+    clicked.OfferWatch();
+    clicked.HandleEvent(ClickEvent(), sf::Vector2f(300.f, 310.f));
+    EXPECT_FALSE(clicked.IsValidated()) << "the port's box, beside the button";
+    clicked.HandleEvent(ClickEvent(), watchButton);
+    EXPECT_TRUE(clicked.IsValidated());
+    EXPECT_TRUE(clicked.IsWatchChosen());
+}
 } // namespace
