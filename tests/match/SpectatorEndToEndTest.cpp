@@ -167,7 +167,7 @@ protected:
 
     // Until the window shows a whole red avatar at each point.
     static bool ShowsAvatarsAt(RunningClient& client, const std::vector<sf::Vector2f>& points,
-                               std::string& seen)
+                               std::string& seen, int timeout = RunningClient::kTimeout)
     {
         return WaitUntil(
             [&]
@@ -188,7 +188,7 @@ protected:
                 }
                 return all;
             },
-            RunningClient::kTimeout);
+            timeout);
     }
 
     // Holds Tab in the client's window until its console shows the board.
@@ -223,22 +223,34 @@ TEST_F(SpectatorEndToEndTest, TheSpectatorSeesBothPlayersMoveAndTheyDrawNothingF
     const sf::Vector2f centre(960.0f, 540.0f);
     std::string seen;
 
-    // Following Ana, first by name: she in the middle, Bo where he stands
-    // from her; no avatar of its own.
-    EXPECT_TRUE(ShowsAvatarsAt(cy, {centre, WorldToWindowPixel(boAt, anaAt)}, seen)) << seen;
-    // Then Bo, the next.
+    // Following one player, in the middle, the other where it stands from
+    // it; no avatar of its own. Which one comes first depends on whether its
+    // name had reached the spectator when the camera first chose.
+    const sf::Vector2f boFromAna = WorldToWindowPixel(boAt, anaAt);
+    const sf::Vector2f anaFromBo = WorldToWindowPixel(anaAt, boAt);
+    std::string other;
+    bool startedOnAna = false;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            startedOnAna = ShowsAvatarsAt(cy, {centre, boFromAna}, seen, 0);
+            return startedOnAna || ShowsAvatarsAt(cy, {centre, anaFromBo}, other, 0);
+        },
+        RunningClient::kTimeout))
+        << seen << "/ " << other;
+    // Then the other, the next in the round of two.
     ASSERT_TRUE(DesktopTools::Focus(cy.Window()));
     // Held for a few frames: the game polls the keys once a frame.
     ASSERT_TRUE(DesktopTools::KeyDown("bracketright"));
     WaitUntil([] { return false; }, 300);
     ASSERT_TRUE(DesktopTools::KeyUp("bracketright"));
-    EXPECT_TRUE(ShowsAvatarsAt(cy, {centre, WorldToWindowPixel(anaAt, boAt)}, seen)) << seen;
+    const sf::Vector2f otherAt = startedOnAna ? anaFromBo : boFromAna;
+    EXPECT_TRUE(ShowsAvatarsAt(cy, {centre, otherAt}, seen)) << seen;
     sf::Image image;
     ASSERT_TRUE(DesktopTools::CaptureWindow(cy.Window(), image));
     EXPECT_EQ(DesktopTools::FindColor(image, sf::Color::Blue).count, 0);
     EXPECT_EQ(DesktopTools::FindColor(image, sf::Color::Red).count,
-              WatchedRedAround(image, centre).count +
-                  WatchedRedAround(image, WorldToWindowPixel(anaAt, boAt)).count)
+              WatchedRedAround(image, centre).count + WatchedRedAround(image, otherAt).count)
         << "red nowhere else";
     const std::string cyBoard = Scoreboard(cy);
     EXPECT_NE(cyBoard.find("[Ana: 0 hits"), std::string::npos) << cyBoard;
