@@ -230,10 +230,12 @@ void HandleWelcome(const Packet& packet, LogsManager* logs)
     // under another entity id. The first Welcome is no such thing: the
     // others' reports relayed before it came from the same session.
     bool isNewSession = newSessionExpected.exchange(false);
+    bool alreadyWelcomed = false;
     {
         const std::lock_guard<std::mutex> lock(NetworkingComponentClient::entitiesMutex);
         auto& localEntities = NetworkingComponentClient::localEntities;
-        if (localEntities.count(entityID) == 0)
+        alreadyWelcomed = localEntities.count(entityID) != 0;
+        if (!alreadyWelcomed)
         {
             isNewSession = isNewSession || !localEntities.empty();
             // The old id would have the others draw a second avatar of it.
@@ -244,6 +246,12 @@ void HandleWelcome(const Packet& packet, LogsManager* logs)
     if (isNewSession)
     {
         ClientReportOrder().Restart();
+    }
+    // A spectator's keep-alive is answered with a Welcome every second: only
+    // the one that lets it in is news.
+    if (welcomedAsSpectator && alreadyWelcomed && !isNewSession)
+    {
+        return;
     }
     WriteEvent(logs, "NetworkingComponentServer(): Connected to the server.", false);
 }

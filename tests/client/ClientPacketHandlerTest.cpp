@@ -431,6 +431,26 @@ TEST(ReportOrderTest, RemembersABoundedNumberOfLeavers)
 }
 } // namespace
 
+// A spectator's keep-alive brings a Welcome every second: the console says
+// it is in once, and again only when a new session lets it in.
+TEST_F(ClientPacketHandlerTest, ASpectatorSaysItIsConnectedOncePerSession)
+{
+    auto spectatorWelcome = [](std::uint32_t entityID)
+    {
+        Packet welcome = Welcome(entityID);
+        EXPECT_TRUE(SpectatorSection{}.WriteTo(welcome));
+        return welcome;
+    };
+    const std::string connected = "NetworkingComponentServer(): Connected to the server.\n";
+    EXPECT_EQ(Handle(spectatorWelcome(41)), connected);
+    EXPECT_EQ(Handle(spectatorWelcome(41)), "");
+    EXPECT_EQ(Handle(spectatorWelcome(41)), "");
+    EXPECT_EQ(Handle(spectatorWelcome(42)), connected);
+    // A player's repeated Welcome is said every time, as it always was.
+    EXPECT_EQ(Handle(Welcome(42)), connected);
+    EXPECT_EQ(Handle(Welcome(42)), connected);
+}
+
 // A spectator's greeting lists it as watching and draws nothing; its leave
 // takes it off the board. The scoreboard shows it after the players.
 TEST_F(ClientPacketHandlerTest, ASpectatorIsListedAsWatchingAndHasNoAvatar)
