@@ -40,12 +40,14 @@ bool ServerConnection::Open(std::uint64_t clientID, const std::string& serverAdd
     {
         NetworkingComponentClient::positionReporter = &component;
     }
+    // Counted from before the receive thread starts: a Welcome it takes at
+    // once would otherwise be counted in and never noticed.
+    heardSeen = component.GetHeardCount();
+    welcomesSeen = component.GetWelcomeCount();
     // Sent before the receive thread starts: the answers wait in the
     // socket's queue until it reads them.
     Greet(now);
     component.StartReceiving();
-    heardSeen = component.GetHeardCount();
-    welcomesSeen = component.GetWelcomeCount();
     lastHeard = now;
     return true;
 }

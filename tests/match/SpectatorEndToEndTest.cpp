@@ -289,10 +289,8 @@ TEST(SpectatorRefusedTest, AServerThatDoesNotAcknowledgeIsToldGoodbyeAndTheClien
 
     Packet hello;
     Platform::SocketAddress from{};
-    do
-    {
-        ASSERT_TRUE(fakeServer.ReceivePacket(hello, RunningClient::kTimeout, &from));
-    } while (hello.GetHeader().messageType != MessageType::Hello);
+    ASSERT_TRUE(
+        fakeServer.ReceivePacketOfType(hello, MessageType::Hello, RunningClient::kTimeout, &from));
     SpectatorSection section;
     EXPECT_EQ(SpectatorSection::ReadFrom(hello, section), RecordReader::Result::Read);
     EXPECT_TRUE(section.hasCamera);
@@ -301,10 +299,9 @@ TEST(SpectatorRefusedTest, AServerThatDoesNotAcknowledgeIsToldGoodbyeAndTheClien
 
     // It was taken as a player: it gives the place back.
     Packet goodbye;
-    do
-    {
-        ASSERT_TRUE(fakeServer.ReceivePacket(goodbye, RunningClient::kTimeout));
-    } while (goodbye.GetHeader().messageType != MessageType::Disconnect);
+    ASSERT_TRUE(
+        fakeServer.ReceivePacketOfType(goodbye, MessageType::Disconnect, RunningClient::kTimeout))
+        << watcher.Err();
     EXPECT_EQ(goodbye.GetHeader().clientID, hello.GetHeader().clientID);
     EXPECT_EQ(watcher.WaitForExit(RunningClient::kTimeout), 1);
     EXPECT_NE(watcher.Err().find("This Server does not take spectators.\n"), std::string::npos)

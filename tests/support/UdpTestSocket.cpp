@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,28 @@ bool UdpTestSocket::ReceivePacket(Packet& packet, int timeoutMilliseconds,
     }
     packet.CopyFrom(bytes.data(), Packet::kWireSize);
     return true;
+}
+
+bool UdpTestSocket::ReceivePacketOfType(Packet& packet, MessageType type, int timeoutMilliseconds,
+                                        Platform::SocketAddress* from)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+        {
+            return false;
+        }
+        if (ReceivePacket(packet, static_cast<int>(left), from) &&
+            packet.GetHeader().messageType == type)
+        {
+            return true;
+        }
+    }
 }
 
 Platform::SocketAddress LoopbackAddress(std::uint16_t port, const char* text)

@@ -33,6 +33,10 @@ public:
     // datagram that is not exactly one packet.
     bool ReceivePacket(Packet& packet, int timeoutMilliseconds,
                        Platform::SocketAddress* from = nullptr);
+    // The next packet of that type, the others skipped; false when none came
+    // within the whole timeout, however many others did.
+    bool ReceivePacketOfType(Packet& packet, MessageType type, int timeoutMilliseconds,
+                             Platform::SocketAddress* from = nullptr);
 
 private:
     Platform::SocketHandle handle = Platform::kNoSocket;
