@@ -7,8 +7,6 @@
 #include "Record/SectionReader.h"
 #include "Record/SectionWriter.h"
 
-#include <vector>
-
 namespace
 {
 constexpr std::uint8_t kArenaKind = static_cast<std::uint8_t>(SectionKind::Arena);
@@ -34,30 +32,18 @@ RecordReader::Result ArenaSize::ReadFrom(const Packet& packet, ArenaSize& out)
 {
     std::size_t capacity = 0;
     const unsigned char* region = ReportExtension::Region(packet, capacity);
-    std::vector<RecordReader::Section> sections;
-    const RecordReader::Result frame = RecordReader::Read(region, capacity, sections);
-    if (frame != RecordReader::Result::Read)
+    RecordReader::Section section;
+    const RecordReader::Result found =
+        RecordReader::FindOne(region, capacity, kArenaKind, kArenaPayloadSize, section);
+    if (found != RecordReader::Result::Read)
     {
-        return frame;
+        return found;
     }
-    bool seen = false;
     ArenaSize read;
-    for (const RecordReader::Section& section : sections)
-    {
-        if (section.kind != kArenaKind)
-        {
-            continue;
-        }
-        if (seen || section.length != kArenaPayloadSize)
-        {
-            return RecordReader::Result::Malformed;
-        }
-        seen = true;
-        SectionReader reader(section.payload, section.length);
-        reader.ReadU32(read.width);
-        reader.ReadU32(read.height);
-    }
-    if (!seen || !InBounds(read.width, read.height))
+    SectionReader reader(section.payload, section.length);
+    reader.ReadU32(read.width);
+    reader.ReadU32(read.height);
+    if (!InBounds(read.width, read.height))
     {
         return RecordReader::Result::Absent;
     }

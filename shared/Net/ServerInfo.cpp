@@ -11,7 +11,7 @@
 #include "Util/Utf8.h"
 
 #include <cstring>
-#include <vector>
+#include <limits>
 
 namespace
 {
@@ -66,45 +66,36 @@ bool ReadText(SectionReader& reader, std::size_t longest, std::string& text)
     return true;
 }
 
-// The packet's text is exactly the expected one and its record holds
-// together with at most one section of each kind this exchange knows.
-bool ReadSections(const Packet& packet, const char* text,
-                  std::vector<RecordReader::Section>& sections)
+bool HasText(const Packet& packet, const char* text)
 {
     const char* message = packet.GetBody().message;
     const std::size_t expected = std::strlen(text);
-    if (strnlen(message, PacketBody::kMessageSize) != expected ||
-        std::memcmp(message, text, expected) != 0)
-    {
-        return false;
-    }
-    std::size_t capacity = 0;
-    const unsigned char* region = ReportExtension::Region(packet, capacity);
-    if (RecordReader::Read(region, capacity, sections) != RecordReader::Result::Read)
-    {
-        return false;
-    }
-    int nonces = 0;
-    int infos = 0;
-    for (const RecordReader::Section& section : sections)
-    {
-        nonces += section.kind == kNonceKind ? 1 : 0;
-        infos += section.kind == kInfoKind ? 1 : 0;
-    }
-    return nonces <= 1 && infos <= 1;
+    return strnlen(message, PacketBody::kMessageSize) == expected &&
+           std::memcmp(message, text, expected) == 0;
 }
 
-bool ReadNonce(const std::vector<RecordReader::Section>& sections, std::uint64_t& nonce)
+// The exchange's sections, each at most once: a request that carries an info
+// section twice is as suspect as an answer that does.
+bool ReadSections(const Packet& packet, std::uint64_t& nonce, RecordReader::Section& info,
+                  bool& hasInfo)
 {
-    for (const RecordReader::Section& section : sections)
+    std::size_t capacity = 0;
+    const unsigned char* region = ReportExtension::Region(packet, capacity);
+    RecordReader::Section echoed;
+    if (RecordReader::FindOne(region, capacity, kNonceKind, kNonceSize, echoed) !=
+        RecordReader::Result::Read)
     {
-        if (section.kind == kNonceKind)
-        {
-            SectionReader reader(section.payload, section.length);
-            return section.length == kNonceSize && reader.ReadU64(nonce);
-        }
+        return false;
     }
-    return false;
+    const RecordReader::Result found = RecordReader::FindOne(
+        region, capacity, kInfoKind, 0, std::numeric_limits<std::size_t>::max(), info);
+    if (found == RecordReader::Result::Malformed)
+    {
+        return false;
+    }
+    hasInfo = found == RecordReader::Result::Read;
+    SectionReader reader(echoed.payload, echoed.length);
+    return reader.ReadU64(nonce);
 }
 } // namespace
 
@@ -122,8 +113,9 @@ void ServerInfo::MakeRequest(Packet& packet, std::uint64_t nonce)
 
 bool ServerInfo::ReadRequest(const Packet& packet, std::uint64_t& nonce)
 {
-    std::vector<RecordReader::Section> sections;
-    return ReadSections(packet, kRequestText, sections) && ReadNonce(sections, nonce);
+    RecordReader::Section info;
+    bool hasInfo = false;
+    return HasText(packet, kRequestText) && ReadSections(packet, nonce, info, hasInfo);
 }
 
 void ServerInfo::MakeAnswer(Packet& packet) const
@@ -148,33 +140,27 @@ void ServerInfo::MakeAnswer(Packet& packet) const
 
 bool ServerInfo::ReadAnswer(const Packet& packet, ServerInfo& out)
 {
-    std::vector<RecordReader::Section> sections;
     ServerInfo read;
-    if (!ReadSections(packet, kAnswerText, sections) || !ReadNonce(sections, read.nonce))
+    RecordReader::Section section;
+    bool hasInfo = false;
+    if (!HasText(packet, kAnswerText) || !ReadSections(packet, read.nonce, section, hasInfo) ||
+        !hasInfo)
     {
         return false;
     }
-    for (const RecordReader::Section& section : sections)
+    SectionReader reader(section.payload, section.length);
+    std::string title;
+    if (section.length < kInfoFixedSize || !reader.ReadU32(read.players) ||
+        !reader.ReadU32(read.maxClients) || !reader.ReadU32(read.arenaWidth) ||
+        !reader.ReadU32(read.arenaHeight) || !ReadText(reader, kLongestTitle, title) ||
+        !ReadText(reader, kLongestVersion, read.version) || !reader.AtEnd())
     {
-        if (section.kind != kInfoKind)
-        {
-            continue;
-        }
-        SectionReader reader(section.payload, section.length);
-        std::string title;
-        if (section.length < kInfoFixedSize || !reader.ReadU32(read.players) ||
-            !reader.ReadU32(read.maxClients) || !reader.ReadU32(read.arenaWidth) ||
-            !reader.ReadU32(read.arenaHeight) || !ReadText(reader, kLongestTitle, title) ||
-            !ReadText(reader, kLongestVersion, read.version) || !reader.AtEnd())
-        {
-            return false;
-        }
-        // What a server calls its match is shown as a name is: nothing a
-        // terminal or a text field would act on.
-        read.title = title == PlayerName::kNoName ? title : PlayerName::FromGreeting(title);
-        read.version = PlayerName::FromGreeting(read.version);
-        out = read;
-        return true;
+        return false;
     }
-    return false;
+    // What a server calls its match is shown as a name is: nothing a
+    // terminal or a text field would act on.
+    read.title = title == PlayerName::kNoName ? title : PlayerName::FromGreeting(title);
+    read.version = PlayerName::FromGreeting(read.version);
+    out = read;
+    return true;
 }

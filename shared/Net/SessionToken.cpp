@@ -51,34 +51,17 @@ RecordReader::Result SessionToken::ReadFrom(const Packet& packet, SessionToken& 
 RecordReader::Result SessionToken::ReadRegion(const unsigned char* region, std::size_t capacity,
                                               SessionToken& out)
 {
-    std::vector<RecordReader::Section> sections;
-    const RecordReader::Result frame = RecordReader::Read(region, capacity, sections);
-    if (frame != RecordReader::Result::Read)
+    RecordReader::Section section;
+    const RecordReader::Result found =
+        RecordReader::FindOne(region, capacity, kKind, kPayloadSize, section);
+    if (found != RecordReader::Result::Read)
     {
-        return frame;
+        return found;
     }
-    RecordReader::Result result = RecordReader::Result::Absent;
-    for (const RecordReader::Section& section : sections)
-    {
-        if (section.kind != kKind)
-        {
-            continue;
-        }
-        // Two tokens would leave the reader to choose between them.
-        if (result == RecordReader::Result::Read || section.length != kPayloadSize)
-        {
-            return RecordReader::Result::Malformed;
-        }
-        SectionReader reader(section.payload, section.length);
-        SessionToken read;
-        if (!reader.ReadU64(read.value) || !reader.ReadU8(read.flags))
-        {
-            return RecordReader::Result::Malformed;
-        }
-        out = read;
-        result = RecordReader::Result::Read;
-    }
-    return result;
+    SectionReader reader(section.payload, section.length);
+    reader.ReadU64(out.value);
+    reader.ReadU8(out.flags);
+    return RecordReader::Result::Read;
 }
 
 void SessionToken::Erase(Packet& packet)

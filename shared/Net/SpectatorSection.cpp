@@ -7,8 +7,6 @@
 #include "Record/SectionReader.h"
 #include "Record/SectionWriter.h"
 
-#include <vector>
-
 namespace
 {
 constexpr std::uint8_t kSpectatorKind = static_cast<std::uint8_t>(SectionKind::Spectator);
@@ -31,42 +29,26 @@ RecordReader::Result SpectatorSection::ReadFrom(const Packet& packet, SpectatorS
 {
     std::size_t capacity = 0;
     const unsigned char* region = ReportExtension::Region(packet, capacity);
-    std::vector<RecordReader::Section> sections;
-    const RecordReader::Result frame = RecordReader::Read(region, capacity, sections);
-    if (frame != RecordReader::Result::Read)
+    RecordReader::Section section;
+    const RecordReader::Result found =
+        RecordReader::FindOne(region, capacity, kSpectatorKind, kSpectatorPayloadSize, section);
+    if (found != RecordReader::Result::Read)
     {
-        return frame;
+        return found;
     }
-    bool seen = false;
     SpectatorSection read;
-    for (const RecordReader::Section& section : sections)
+    SectionReader reader(section.payload, section.length);
+    std::uint8_t flags = 0;
+    // The length is checked: only a camera out of bounds fails here.
+    reader.ReadU8(flags);
+    if (!reader.ReadVector(read.camera) || (flags & ~kCameraFlag) != 0)
     {
-        if (section.kind != kSpectatorKind)
-        {
-            continue;
-        }
-        if (seen || section.length != kSpectatorPayloadSize)
-        {
-            return RecordReader::Result::Malformed;
-        }
-        seen = true;
-        SectionReader reader(section.payload, section.length);
-        std::uint8_t flags = 0;
-        // The length is checked: only a camera out of bounds fails here.
-        reader.ReadU8(flags);
-        if (!reader.ReadVector(read.camera) || (flags & ~kCameraFlag) != 0)
-        {
-            return RecordReader::Result::Malformed;
-        }
-        read.hasCamera = (flags & kCameraFlag) != 0;
-        if (!read.hasCamera)
-        {
-            read.camera = Vector2<float>(0.0f, 0.0f);
-        }
+        return RecordReader::Result::Malformed;
     }
-    if (!seen)
+    read.hasCamera = (flags & kCameraFlag) != 0;
+    if (!read.hasCamera)
     {
-        return RecordReader::Result::Absent;
+        read.camera = Vector2<float>(0.0f, 0.0f);
     }
     out = read;
     return RecordReader::Result::Read;

@@ -30,4 +30,18 @@ public:
     // The sections of the record at the start of region, in order.
     static Result Read(const unsigned char* region, std::size_t capacity,
                        std::vector<Section>& sections);
+
+    // The one section of a kind that a record may hold once, with a payload
+    // of shortest to longest bytes. Read hands it back in section. Absent
+    // when there is no record or it holds no section of the kind. Malformed
+    // when the frame does not hold together, the kind comes twice (a reader
+    // would have to choose between them), or its length is out of range;
+    // section is changed only on Read.
+    static Result FindOne(const unsigned char* region, std::size_t capacity, std::uint8_t kind,
+                          std::size_t shortest, std::size_t longest, Section& section);
+    static Result FindOne(const unsigned char* region, std::size_t capacity, std::uint8_t kind,
+                          std::size_t length, Section& section)
+    {
+        return FindOne(region, capacity, kind, length, length, section);
+    }
 };

@@ -764,3 +764,84 @@ TEST(SpectatorRecord, RefusesWhatIsNotOne)
         EXPECT_EQ(read.hasCamera, spectatorCase.result == RecordReader::Result::Read);
     }
 }
+
+// The one section of a kind: every single-section reader (token, arena,
+// spectator, server info) leans on this step for what counts as once.
+TEST(RecordReaderFindOne, FindsTheKindOnceOfAnAllowedLength)
+{
+    constexpr std::uint8_t kWanted = 200;
+    constexpr std::uint8_t kOther = 201;
+    using Result = RecordReader::Result;
+    struct Case
+    {
+        const char* name;
+        // Kind and payload length of each section, in order.
+        std::vector<std::pair<std::uint8_t, std::size_t>> sections;
+        std::size_t shortest;
+        std::size_t longest;
+        Result result;
+        // Bytes of the region to hand over, 0 for all of it; a cut falls inside
+        // the record.
+        std::size_t cut;
+    };
+    const Case cases[] = {
+        {"no record", {}, 4, 4, Result::Absent, 3},
+        {"other kinds only", {{kOther, 4}, {kOther, 0}}, 4, 4, Result::Absent, 0},
+        {"once among others", {{kOther, 2}, {kWanted, 4}, {kOther, 9}}, 4, 4, Result::Read, 0},
+        {"twice", {{kWanted, 4}, {kWanted, 4}}, 4, 4, Result::Malformed, 0},
+        {"twice, apart", {{kWanted, 4}, {kOther, 1}, {kWanted, 4}}, 0, 99, Result::Malformed, 0},
+        {"too short", {{kWanted, 3}}, 4, 4, Result::Malformed, 0},
+        {"too long", {{kWanted, 5}}, 4, 4, Result::Malformed, 0},
+        {"shortest of a range", {{kWanted, 2}}, 2, 6, Result::Read, 0},
+        {"longest of a range", {{kWanted, 6}}, 2, 6, Result::Read, 0},
+        {"below a range", {{kWanted, 1}}, 2, 6, Result::Malformed, 0},
+        {"above a range", {{kWanted, 7}}, 2, 6, Result::Malformed, 0},
+        {"empty and allowed", {{kWanted, 0}}, 0, 6, Result::Read, 0},
+        // The region ends inside the last section: the kind found before the
+        // break does not count.
+        {"broken frame", {{kWanted, 4}, {kOther, 8}}, 4, 4, Result::Malformed, 20},
+    };
+    for (const Case& findCase : cases)
+    {
+        SCOPED_TRACE(findCase.name);
+        unsigned char region[128] = {};
+        RecordWriter record(region, sizeof(region));
+        const unsigned char* expectedPayload = nullptr;
+        std::size_t expectedLength = 0;
+        for (const auto& section : findCase.sections)
+        {
+            SectionWriter payload;
+            for (std::size_t index = 0; index < section.second; ++index)
+            {
+                payload.PutU8(static_cast<std::uint8_t>(0xA0 + index));
+            }
+            if (section.first == kWanted)
+            {
+                expectedPayload = region + record.Size() + RecordFormat::kSectionHeaderSize;
+                expectedLength = section.second;
+            }
+            ASSERT_TRUE(record.AddSection(section.first, payload));
+        }
+        const std::size_t capacity = findCase.cut == 0 ? sizeof(region) : findCase.cut;
+        ASSERT_TRUE(findCase.cut < record.Size()) << "a cut falls inside the record";
+
+        RecordReader::Section found;
+        const Result result = RecordReader::FindOne(region, capacity, kWanted, findCase.shortest,
+                                                    findCase.longest, found);
+        EXPECT_EQ(result, findCase.result);
+        if (result == Result::Read)
+        {
+            EXPECT_EQ(found.kind, kWanted);
+            EXPECT_EQ(found.payload, expectedPayload);
+            ASSERT_EQ(found.length, expectedLength);
+            for (std::size_t index = 0; index < found.length; ++index)
+            {
+                EXPECT_EQ(found.payload[index], 0xA0 + index);
+            }
+        }
+        else
+        {
+            EXPECT_EQ(found.payload, nullptr) << "the section is left alone";
+        }
+    }
+}
