@@ -24,7 +24,13 @@ void MainScene::Update(float deltaTime)
     Scene::Update(deltaTime);
 }
 
-void MainScene::HandleEvent(sf::Event) {}
+void MainScene::HandleEvent(sf::Event event)
+{
+    if (viewerCamera != nullptr)
+    {
+        viewerCamera->HandleEvent(event);
+    }
+}
 
 void MainScene::DrawUnderlay(sf::RenderWindow& window)
 {

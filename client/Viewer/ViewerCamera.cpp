@@ -10,8 +10,10 @@
 #include "Objects/NamedAvatar.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Window/Event.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 bool ViewerCamera::InitViewer(const Vector2<float>& start)
@@ -24,28 +26,77 @@ bool ViewerCamera::InitViewer(const Vector2<float>& start)
     return true;
 }
 
-CameraChoice::Request ViewerCamera::ReadRequest()
+Vorn::Key ViewerCamera::KeyOf(Press press)
 {
-    CameraChoice::Request request;
-    sf::RenderWindow* window = *GetGameWindow();
-    if (window != nullptr && !window->hasFocus())
+    switch (press)
     {
-        return request;
+    case kPrevious:
+        return static_cast<Vorn::Key>(kPreviousKey);
+    case kNext:
+        return static_cast<Vorn::Key>(kNextKey);
+    default:
+        return Vorn::Key::F;
     }
-    const InputsManager& inputs = *InputsManager::GetInstance();
-    // A press counts once, however many frames the key stays down.
-    const auto pressed = [&inputs](Vorn::Key key, bool& wasDown)
+}
+
+void ViewerCamera::HandleEvent(const sf::Event& event)
+{
+    if (event.type == sf::Event::LostFocus)
     {
-        const bool isDown = inputs.IsKeyDown(key);
-        const bool isPress = isDown && !wasDown;
-        wasDown = isDown;
-        return isPress;
-    };
-    request.previous = pressed(static_cast<Vorn::Key>(kPreviousKey), wasPreviousDown);
-    request.next = pressed(static_cast<Vorn::Key>(kNextKey), wasNextDown);
-    request.toggleFree = pressed(Vorn::Key::F, wasFreeDown);
-    request.movement = ReadMovementKeys(inputs);
-    return request;
+        // Its keys' releases go elsewhere now.
+        std::fill(std::begin(isDown), std::end(isDown), false);
+        return;
+    }
+    if (event.type != sf::Event::KeyPressed && event.type != sf::Event::KeyReleased)
+    {
+        return;
+    }
+    Press press = kFree;
+    switch (event.key.code)
+    {
+    case sf::Keyboard::LBracket:
+        press = kPrevious;
+        break;
+    case sf::Keyboard::RBracket:
+        press = kNext;
+        break;
+    case sf::Keyboard::F:
+        press = kFree;
+        break;
+    default:
+        return;
+    }
+    const bool isPress = event.type == sf::Event::KeyPressed;
+    if (isPress && !isDown[press])
+    {
+        presses.push_back(press);
+    }
+    isDown[press] = isPress;
+}
+
+void ViewerCamera::TakePresses()
+{
+    sf::RenderWindow* window = *GetGameWindow();
+    const InputsManager& inputs = *InputsManager::GetInstance();
+    for (int index = 0; index < kPressCount; ++index)
+    {
+        const Press press = static_cast<Press>(index);
+        const bool isKeyDown = inputs.IsKeyDown(KeyOf(press));
+        if (window == nullptr)
+        {
+            if (isKeyDown && !isDown[press])
+            {
+                presses.push_back(press);
+            }
+            isDown[press] = isKeyDown;
+        }
+        else if (!isKeyDown)
+        {
+            // A release that went to the menu rather than here: the next
+            // press is a press, not the system repeating this one.
+            isDown[press] = false;
+        }
+    }
 }
 
 void ViewerCamera::Update(float deltaTime)
@@ -60,7 +111,25 @@ void ViewerCamera::Update(float deltaTime)
                 {avatar->GetPlayerId(), avatar->GetName(), avatar->GetPosition(kCenterAnchor)});
         }
     }
-    choice.Update(subjects, ReadRequest(), deltaTime);
+    sf::RenderWindow* window = *GetGameWindow();
+    const bool hasFocus = window == nullptr || window->hasFocus();
+    TakePresses();
+    // Each press is a step of its own, in the order they came.
+    for (const Press press : presses)
+    {
+        CameraChoice::Request request;
+        request.previous = press == kPrevious;
+        request.next = press == kNext;
+        request.toggleFree = press == kFree;
+        choice.Update(subjects, request, 0.0f);
+    }
+    presses.clear();
+    CameraChoice::Request held;
+    if (hasFocus)
+    {
+        held.movement = ReadMovementKeys(*InputsManager::GetInstance());
+    }
+    choice.Update(subjects, held, deltaTime);
     Vector2<float> center = choice.GetCenter();
     if (choice.IsFree() && Arena::Get().IsSet())
     {

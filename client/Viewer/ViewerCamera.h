@@ -1,9 +1,16 @@
 #pragma once
 
+#include "Input/Key.h"
 #include "Objects/Camera.h"
 #include "Viewer/CameraChoice.h"
 
 #include <string>
+#include <vector>
+
+namespace sf
+{
+class Event;
+}
 
 // The camera of a viewer with no avatar of its own (a spectator, a replay):
 // it follows the match's players (the NamedAvatars the game manager holds) in
@@ -29,6 +36,11 @@ public:
     // driven without a window, always); a free camera stays inside the arena
     // once one is set.
     void Update(float deltaTime) override;
+    // The game window's events, as the scene hands them on: with a window,
+    // [, ] and F count from their key-press events, so that a tap between two
+    // frames counts and a key held (the system repeating it) is one press.
+    // The movement keys are held, and read from the key state.
+    void HandleEvent(const sf::Event& event);
 
     const CameraChoice& GetChoice() const { return choice; }
     std::string HudLine() const { return choice.HudLine(); }
@@ -36,10 +48,22 @@ public:
     static std::string KeysLine();
 
 private:
-    CameraChoice::Request ReadRequest();
+    enum Press
+    {
+        kPrevious,
+        kNext,
+        kFree,
+        kPressCount,
+    };
+
+    // The presses since the last update, in order; without a window, read
+    // from the key state's edges.
+    void TakePresses();
+    static Vorn::Key KeyOf(Press press);
 
     CameraChoice choice;
-    bool wasPreviousDown = false;
-    bool wasNextDown = false;
-    bool wasFreeDown = false;
+    std::vector<Press> presses;
+    // Down as the key state (no window) or the events (a window) last told:
+    // a press is a key going down.
+    bool isDown[kPressCount] = {};
 };
