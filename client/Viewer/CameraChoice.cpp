@@ -5,9 +5,14 @@
 
 namespace
 {
+// A player whose name has not arrived yet comes after every named one: the
+// camera's first choice is someone the HUD can name.
 bool ComesBefore(const CameraChoice::Subject& left, const CameraChoice::Subject& right)
 {
-    return std::tie(left.name, left.id) < std::tie(right.name, right.id);
+    const bool isLeftNameless = left.name.empty();
+    const bool isRightNameless = right.name.empty();
+    return std::tie(isLeftNameless, left.name, left.id) <
+           std::tie(isRightNameless, right.name, right.id);
 }
 } // namespace
 

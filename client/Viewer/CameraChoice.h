@@ -9,7 +9,10 @@
 // Whom a viewer's camera follows, or where it looks on its own: the
 // spectator's and the replay's camera, apart from any window or key so that
 // both drive it alike. The players are taken in a stable order, by name then
-// id, so that [ and ] walk the same round whatever order they came in.
+// id, so that [ and ] walk the same round whatever order they came in; those
+// whose names have not arrived yet come last, by id. The first player
+// followed is the round's first, so a nameless one only when nobody else is
+// there; a followed player stays followed as its name arrives.
 class CameraChoice
 {
 public:

@@ -182,3 +182,67 @@ TEST(CameraChoiceTest, AFreeCameraMovesWithTheKeysAndFReturnsToTheFollowedPlayer
     EXPECT_FALSE(choice.IsFree()) << "stepping leaves the free camera";
     EXPECT_EQ(choice.FollowedId(), 9u);
 }
+
+// Names arrive after the players do: the first choice is a named player
+// where there is one, and names arriving later reorder the round without
+// taking the camera from the player it follows.
+TEST(CameraChoiceTest, NamelessPlayersComeLastAndNamesArrivingMoveNobody)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Subject> first;
+        std::uint64_t firstFollowed;
+        std::vector<Subject> then;
+        Request request;
+        std::uint64_t thenFollowed;
+    };
+    const Vector2<float> at(10, 10);
+    const Case cases[] = {
+        {"a named player before a nameless one",
+         {{3, "", at}, {5, "zed", at}},
+         5,
+         {{3, "amy", at}, {5, "zed", at}},
+         Request(),
+         5},
+        {"a nameless one when nobody else is there, kept as names arrive",
+         {{4, "", at}, {3, "", at}},
+         3,
+         {{4, "amy", at}, {3, "zed", at}},
+         Request(),
+         3},
+        {"a named newcomer leaves the followed nameless one alone",
+         {{4, "", at}},
+         4,
+         {{4, "", at}, {2, "amy", at}},
+         Request(),
+         4},
+        {"the nameless close the round",
+         {{1, "", at}, {7, "ann", at}, {2, "bob", at}},
+         7,
+         {{1, "", at}, {7, "ann", at}, {2, "bob", at}},
+         Previous(),
+         1},
+        {"the round goes on in the order the names make",
+         {{3, "", at}, {5, "zed", at}},
+         5,
+         {{3, "amy", at}, {5, "zed", at}},
+         Next(),
+         3},
+        {"a nameless leaver hands over to the next nameless one",
+         {{3, "", at}, {4, "", at}},
+         3,
+         {{4, "", at}},
+         Request(),
+         4},
+    };
+    for (const Case& nameCase : cases)
+    {
+        SCOPED_TRACE(nameCase.name);
+        CameraChoice choice;
+        choice.Update(nameCase.first, Request(), 0.02f);
+        EXPECT_EQ(choice.FollowedId(), nameCase.firstFollowed);
+        choice.Update(nameCase.then, nameCase.request, 0.02f);
+        EXPECT_EQ(choice.FollowedId(), nameCase.thenFollowed);
+    }
+}
