@@ -101,6 +101,9 @@ std::vector<MetricFamily> MetricsCollectable::Collect() const
                               MetricType::Gauge, snapshot.players));
     families.push_back(Single("zentrofa_players_max", "Players the server may know at once.",
                               MetricType::Gauge, snapshot.playersMax));
+    families.push_back(Single("zentrofa_spectators",
+                              "Spectators the server knows now; no player counts among them.",
+                              MetricType::Gauge, snapshot.spectators));
     families.push_back(Labelled("zentrofa_datagrams_received_total",
                                 "Datagrams received, by message type (other: a wrong checksum or "
                                 "an unknown type).",

@@ -339,6 +339,7 @@ void NetworkingComponentServer::ServeOnce(ThreadStruct& thread)
     LookAfterClients(thread);
     LookAfterRecording(thread);
     metrics.SetPlayers(clients.PlayerCount());
+    metrics.SetSpectators(clients.SpectatorCount());
     const std::uint32_t now = Platform::GetMilliseconds();
     if (now - lastFlush >= kFlushEveryMilliseconds)
     {

@@ -35,6 +35,11 @@ void ServerMetrics::SetPlayers(std::size_t count)
     players.store(count, std::memory_order_relaxed);
 }
 
+void ServerMetrics::SetSpectators(std::size_t count)
+{
+    spectators.store(count, std::memory_order_relaxed);
+}
+
 void ServerMetrics::SetPlayersMax(std::size_t count)
 {
     playersMax.store(count, std::memory_order_relaxed);
@@ -63,6 +68,7 @@ ServerMetrics::Snapshot ServerMetrics::Read() const
     Snapshot snapshot;
     snapshot.players = Value(players);
     snapshot.playersMax = Value(playersMax);
+    snapshot.spectators = Value(spectators);
     for (int kind = 0; kind < kDatagramKinds; ++kind)
     {
         snapshot.received[kind] = Value(received[kind]);

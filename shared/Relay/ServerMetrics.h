@@ -60,6 +60,7 @@ public:
     {
         std::uint64_t players = 0;
         std::uint64_t playersMax = 0;
+        std::uint64_t spectators = 0;
         std::uint64_t received[kDatagramKinds] = {};
         std::uint64_t bytesReceived = 0;
         std::uint64_t sent = 0;
@@ -80,6 +81,7 @@ public:
     void CountRefused(Refusal reason);
     void CountClientChange(ClientChange change);
     void SetPlayers(std::size_t players);
+    void SetSpectators(std::size_t spectators);
     // From the end of the receive that brought a report to the hand-off of
     // its last copy.
     void ObserveRelay(std::uint64_t nanoseconds);
@@ -102,6 +104,7 @@ private:
 
     Counter players{0};
     Counter playersMax{0};
+    Counter spectators{0};
     Counter received[kDatagramKinds] = {};
     Counter bytesReceived{0};
     Counter sent{0};

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,22 +18,6 @@
 
 namespace
 {
-// The value of one series ("name" or "name{labels}") in the exposition
-// text; -1 when it is not there.
-double SampleOf(const std::string& text, const std::string& series)
-{
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.size() > series.size() && line.compare(0, series.size(), series) == 0 &&
-            line[series.size()] == ' ')
-        {
-            return std::strtod(line.c_str() + series.size() + 1, nullptr);
-        }
-    }
-    return -1.0;
-}
-
 // Every datagram the socket holds until it has been quiet for a while.
 int Drain(UdpTestSocket& socket)
 {
@@ -138,6 +121,7 @@ TEST(ServerMetrics, CountWhatThePlayersDoAndWhatTheServerRefuses)
     std::cout << text;
     EXPECT_EQ(SampleOf(text, "zentrofa_players"), 2.0);
     EXPECT_EQ(SampleOf(text, "zentrofa_players_max"), 2.0);
+    EXPECT_EQ(SampleOf(text, "zentrofa_spectators"), 0.0);
     const struct
     {
         const char* series;

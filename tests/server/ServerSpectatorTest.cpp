@@ -3,6 +3,7 @@
 // repeating its greeting, is sent every report, and is shown (greeting and
 // leave) only to clients that return tokens, never to a client built without
 // them.
+#include "HttpGet.h"
 #include "Net/SessionToken.h"
 #include "Net/SpectatorSection.h"
 #include "RunningServer.h"
@@ -403,4 +404,43 @@ TEST_F(ServerSpectatorTest, ByNearnessASpectatorStandsWhereItsCameraLooks)
     seen = Drain(watcher);
     EXPECT_EQ(CountAbout(seen, MessageType::PlayerPosition, far.id), 20);
     EXPECT_LE(CountAbout(seen, MessageType::PlayerPosition, near.id), 4);
+}
+
+// With --metrics, spectators are counted apart from the players, and a
+// spectator who leaves is counted no more.
+TEST_F(ServerSpectatorTest, TheMetricsCountSpectatorsApartFromPlayers)
+{
+    const std::uint16_t metricsPort = FreeTcpPort();
+    ASSERT_NE(metricsPort, 0);
+    ASSERT_TRUE(server.Start({"--metrics", "127.0.0.1:" + std::to_string(metricsPort)}))
+        << server.Err();
+    Peer player(501);
+    Peer watcher(502);
+    ASSERT_NO_FATAL_FAILURE(JoinAsPlayer(player, true));
+    ASSERT_NO_FATAL_FAILURE(JoinAsSpectator(watcher));
+
+    // Until the scrape shows the spectators and players given.
+    const auto shows = [&](double spectators, double players)
+    {
+        std::string text;
+        const bool shown = WaitUntil(
+            [&]
+            {
+                text = HttpGet(metricsPort, "/metrics").body;
+                return SampleOf(text, "zentrofa_spectators") == spectators &&
+                       SampleOf(text, "zentrofa_players") == players;
+            },
+            RunningServer::kTimeout);
+        EXPECT_TRUE(shown) << text;
+        return shown;
+    };
+    ASSERT_TRUE(shows(1, 1));
+
+    ASSERT_TRUE(watcher.socket.SendPacket(
+        WithSessionToken(
+            MakeSentPacket(watcher.id, MessageType::Disconnect, "disconnect", watcher.number++),
+            watcher.token),
+        server.Address()));
+    ASSERT_TRUE(server.WaitForLine("NetworkingComponentServer(): Spectator disconnected."));
+    EXPECT_TRUE(shows(0, 1));
 }
