@@ -7,9 +7,9 @@
 #include "Platform/PlatformRecordFile.h"
 #include "Platform/PlatformThread.h"
 #include "ProgramPaths.h"
+#include "RecordingEvents.h"
 #include "Relay/NetworkingComponentServer.h"
 #include "Relay/ServerSettings.h"
-#include "Replay/DemoCursor.h"
 #include "Replay/DemoReader.h"
 #include "RunningServer.h"
 #include "TempDirectory.h"
@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,41 +77,13 @@ struct TestPlayer
         shot.spawn = Vector2<float>(x, -x);
         shot.direction = Vector2<float>(0.0f, 1.0f);
         extension.shots.push_back(shot);
-        SessionToken carried;
-        carried.value = token;
-        carried.flags = SessionToken::kFromLongLivedSocket;
-        if (!extension.WriteTo(packet) || !carried.WriteTo(packet))
+        if (!extension.WriteTo(packet))
         {
             return false;
         }
-        packet.StampChecksum();
-        return socket.SendPacket(packet, server);
+        return socket.SendPacket(WithSessionToken(packet, token), server);
     }
 };
-
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> paths;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error))
-    {
-        paths.push_back(it->path().string());
-    }
-    return paths;
-}
-
-std::vector<DemoEvent> AllEvents(const DemoReader& reader)
-{
-    std::vector<DemoEvent> events;
-    DemoCursor cursor(reader);
-    DemoEvent event;
-    while (cursor.Next(event))
-    {
-        events.push_back(event);
-    }
-    return events;
-}
 
 // What a recording of the two players must hold, however it was cut: both
 // greetings, with the names and entities the Server gave, before any of

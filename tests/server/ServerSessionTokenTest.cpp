@@ -22,18 +22,6 @@ namespace
 const std::string kMoved = "NetworkingComponentServer(): Client moved.";
 const std::string kDisconnected = "NetworkingComponentServer(): Client disconnected.";
 
-// A datagram as our client sends it once welcomed: the token in the record,
-// then the stamping.
-Packet WithToken(Packet packet, std::uint64_t token, bool longLived)
-{
-    SessionToken section;
-    section.value = token;
-    section.flags = longLived ? SessionToken::kFromLongLivedSocket : 0;
-    EXPECT_TRUE(section.WriteTo(packet));
-    packet.StampChecksum();
-    return packet;
-}
-
 Packet Report(std::uint64_t id, std::uint32_t number, std::uint32_t entity, float x)
 {
     return MakeSentPacket(id, MessageType::PlayerPosition, "Player position update", number, entity,
@@ -104,31 +92,32 @@ TEST_F(ServerSessionTokenTest, DatagramsWithoutTheTokenOfAClientThatReturnsItAre
     std::uint64_t token = 0;
     ASSERT_NO_FATAL_FAILURE(Welcome(player, 1, entity, token));
     ASSERT_NE(server.Greet(observer, 2), 0u);
-    ASSERT_TRUE(
-        player.SendPacket(WithToken(Report(1, 2, entity, 10.0f), token, true), server.Address()));
+    ASSERT_TRUE(player.SendPacket(WithSessionToken(Report(1, 2, entity, 10.0f), token, true),
+                                  server.Address()));
     ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 10.0f, token));
 
     // From the player's own IP, another port: once without a token, once
     // with a wrong one, then a Disconnect of each kind.
     UdpTestSocket forger;
     ASSERT_TRUE(forger.SendPacket(Report(1, 3, entity, 66.0f), server.Address()));
-    ASSERT_TRUE(forger.SendPacket(WithToken(Report(1, 4, entity, 66.0f), token + 1, true),
+    ASSERT_TRUE(forger.SendPacket(WithSessionToken(Report(1, 4, entity, 66.0f), token + 1, true),
                                   server.Address()));
     ASSERT_TRUE(forger.SendPacket(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 5),
                                   server.Address()));
     ASSERT_TRUE(forger.SendPacket(
-        WithToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 6), token ^ 0xff, true),
+        WithSessionToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 6), token ^ 0xff,
+                         true),
         server.Address()));
     ASSERT_TRUE(server.WaitForLine(kRejectedText, 4));
     ExpectNothingAbout(observer, 1, 66.0f);
     EXPECT_EQ(CountOf(server.Out(), kDisconnected), 0);
 
     // The player plays on, and its own Disconnect still counts.
-    ASSERT_TRUE(
-        player.SendPacket(WithToken(Report(1, 7, entity, 20.0f), token, true), server.Address()));
+    ASSERT_TRUE(player.SendPacket(WithSessionToken(Report(1, 7, entity, 20.0f), token, true),
+                                  server.Address()));
     ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 20.0f, token));
     ASSERT_TRUE(player.SendPacket(
-        WithToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 8), token, true),
+        WithSessionToken(MakeSentPacket(1, MessageType::Disconnect, "disconnect", 8), token, true),
         server.Address()));
     ASSERT_TRUE(server.WaitForLine(kDisconnected));
     EXPECT_EQ(CountOf(server.Out(), kRejectedText), 4);
@@ -163,13 +152,13 @@ TEST_F(ServerSessionTokenTest, TheLongLivedSocketMovesThePlayerTemporaryOnesDoNo
     ASSERT_NO_FATAL_FAILURE(Welcome(player, 1, entity, token));
     const std::uint32_t observerEntity = server.Greet(observer, 2);
     ASSERT_NE(observerEntity, 0u);
-    ASSERT_TRUE(
-        player.SendPacket(WithToken(Report(1, 2, entity, 10.0f), token, true), server.Address()));
+    ASSERT_TRUE(player.SendPacket(WithSessionToken(Report(1, 2, entity, 10.0f), token, true),
+                                  server.Address()));
     ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 10.0f, token));
 
     // A report from a temporary socket is taken, and moves nothing.
     UdpTestSocket temporary;
-    ASSERT_TRUE(temporary.SendPacket(WithToken(Report(1, 3, entity, 15.0f), token, false),
+    ASSERT_TRUE(temporary.SendPacket(WithSessionToken(Report(1, 3, entity, 15.0f), token, false),
                                      server.Address()));
     ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 15.0f, token));
 
@@ -178,7 +167,8 @@ TEST_F(ServerSessionTokenTest, TheLongLivedSocketMovesThePlayerTemporaryOnesDoNo
     for (std::uint32_t number = 4; number < 7; ++number)
     {
         ASSERT_TRUE(moved.SendPacket(
-            WithToken(Report(1, number, entity, static_cast<float>(number) * 10.0f), token, true),
+            WithSessionToken(Report(1, number, entity, static_cast<float>(number) * 10.0f), token,
+                             true),
             server.Address()));
         ASSERT_NO_FATAL_FAILURE(
             ExpectRelayed(observer, 1, static_cast<float>(number) * 10.0f, token));
@@ -219,10 +209,10 @@ TEST_F(ServerSessionTokenTest, AClosedPortGivesATokenPlayerAGraceAndRemovesTheOt
     ASSERT_NO_FATAL_FAILURE(Welcome(*roamer, 1, roamerEntity, roamerToken));
     ASSERT_NO_FATAL_FAILURE(Welcome(*dying, 2, dyingEntity, dyingToken));
     ASSERT_NE(server.Greet(*plain, 3), 0u);
-    ASSERT_TRUE(roamer->SendPacket(WithToken(Report(1, 2, roamerEntity, 1.0f), roamerToken, true),
-                                   server.Address()));
-    ASSERT_TRUE(dying->SendPacket(WithToken(Report(2, 2, dyingEntity, 2.0f), dyingToken, true),
-                                  server.Address()));
+    ASSERT_TRUE(roamer->SendPacket(
+        WithSessionToken(Report(1, 2, roamerEntity, 1.0f), roamerToken, true), server.Address()));
+    ASSERT_TRUE(dying->SendPacket(
+        WithSessionToken(Report(2, 2, dyingEntity, 2.0f), dyingToken, true), server.Address()));
     ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 2, 2.0f, dyingToken));
 
     roamer.reset();
@@ -246,8 +236,8 @@ TEST_F(ServerSessionTokenTest, AClosedPortGivesATokenPlayerAGraceAndRemovesTheOt
 
     // Within the grace, 1 speaks from a new port with its token.
     UdpTestSocket moved;
-    ASSERT_TRUE(moved.SendPacket(WithToken(Report(1, 3, roamerEntity, 3.0f), roamerToken, true),
-                                 server.Address()));
+    ASSERT_TRUE(moved.SendPacket(
+        WithSessionToken(Report(1, 3, roamerEntity, 3.0f), roamerToken, true), server.Address()));
     ASSERT_NO_FATAL_FAILURE(ExpectRelayed(observer, 1, 3.0f, roamerToken));
     ASSERT_TRUE(server.WaitForLine(kMoved));
     // Relays reach it there again.

@@ -36,21 +36,8 @@ Packet WatcherHello(std::uint64_t id, std::uint32_t number, std::uint64_t token 
     EXPECT_TRUE(section.WriteTo(packet));
     if (token != 0)
     {
-        SessionToken carried;
-        carried.value = token;
-        carried.flags = SessionToken::kFromLongLivedSocket;
-        EXPECT_TRUE(carried.WriteTo(packet));
+        return WithSessionToken(packet, token);
     }
-    packet.StampChecksum();
-    return packet;
-}
-
-Packet WithSessionToken(Packet packet, std::uint64_t token)
-{
-    SessionToken carried;
-    carried.value = token;
-    carried.flags = SessionToken::kFromLongLivedSocket;
-    EXPECT_TRUE(carried.WriteTo(packet));
     packet.StampChecksum();
     return packet;
 }

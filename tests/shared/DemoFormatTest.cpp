@@ -2,6 +2,7 @@
 #include "Net/Packet.h"
 #include "Net/PlayerName.h"
 #include "Net/ReportExtension.h"
+#include "RecordingEvents.h"
 #include "Replay/DemoChunkWriter.h"
 #include "Replay/DemoCursor.h"
 #include "Replay/DemoHeader.h"
@@ -173,18 +174,6 @@ void ExpectSamePacket(const Packet& expected, const Packet& actual)
     copy.CopyFrom(actual.Bytes(), Packet::kWireSize);
     std::uint64_t received = 0;
     EXPECT_TRUE(copy.VerifyChecksum(received));
-}
-
-std::vector<DemoEvent> AllEvents(const DemoReader& reader)
-{
-    std::vector<DemoEvent> events;
-    DemoCursor cursor(reader);
-    DemoEvent event;
-    while (cursor.Next(event))
-    {
-        events.push_back(event);
-    }
-    return events;
 }
 
 TEST(DemoFormat, WrittenMatchReadsBackWholeFromAFile)

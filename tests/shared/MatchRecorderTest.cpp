@@ -59,11 +59,10 @@ DemoHeader Header()
 std::vector<std::string> Recordings(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const std::string& path : FilesIn(folder))
     {
-        names.push_back(entry.path().filename().string());
+        names.push_back(std::filesystem::path(path).filename().string());
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

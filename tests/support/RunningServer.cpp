@@ -1,5 +1,6 @@
 #include "RunningServer.h"
 
+#include "Net/SessionToken.h"
 #include "ProgramPaths.h"
 #include "TextSearch.h"
 
@@ -208,4 +209,14 @@ bool HoldsBytesOf(const Packet& packet, std::uint64_t token)
     const unsigned char* begin = packet.Bytes();
     const unsigned char* end = begin + Packet::kWireSize;
     return std::search(begin, end, bytes, bytes + sizeof(bytes)) != end;
+}
+
+Packet WithSessionToken(Packet packet, std::uint64_t token, bool longLived)
+{
+    SessionToken section;
+    section.value = token;
+    section.flags = longLived ? SessionToken::kFromLongLivedSocket : 0;
+    EXPECT_TRUE(section.WriteTo(packet));
+    packet.StampChecksum();
+    return packet;
 }

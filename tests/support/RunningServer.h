@@ -92,3 +92,6 @@ bool IsReportAt(const Packet& packet, std::uint64_t id, float x);
 // The session token's eight bytes anywhere in the datagram: what no copy the
 // server sends on may hold.
 bool HoldsBytesOf(const Packet& packet, std::uint64_t token);
+// A datagram as our client sends it once welcomed: the token added to its
+// record (from the long-lived socket unless said otherwise), then stamped.
+Packet WithSessionToken(Packet packet, std::uint64_t token, bool longLived = true);

@@ -1,5 +1,6 @@
 #include "TempDirectory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,4 +72,17 @@ std::string ReadFileStart(const std::string& path, std::size_t limit)
     file.read(&start[0], static_cast<std::streamsize>(limit));
     start.resize(static_cast<std::size_t>(file.gcount()));
     return start;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+    {
+        paths.push_back(it->path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }

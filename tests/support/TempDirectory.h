@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A fresh folder below the system's temporary folder, removed with everything
 // in it when the object goes.
@@ -34,6 +35,10 @@ private:
     bool hadValue;
     std::string previous;
 };
+
+// The paths of what a folder holds, in order of name; empty when there is
+// no such folder.
+std::vector<std::string> FilesIn(const std::string& folder);
 
 // Whole content of a file, or an empty string when it cannot be read.
 std::string ReadWholeFile(const std::string& path);

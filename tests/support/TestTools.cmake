@@ -6,6 +6,7 @@ add_library(zentrofa_test_tools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CapturedOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HttpGet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LossyProxy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TempDirectory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextSearch.cpp
