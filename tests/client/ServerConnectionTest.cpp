@@ -362,10 +362,7 @@ TEST_F(ServerConnectionTest, StatusSaysConnectingThenNoAnswerOnceThenServerPingA
               (std::vector<std::string>{"Server " + where, "Ping ?", "Players 1"}));
     // The server sends the report back, as it does to every sender.
     Packet report;
-    do
-    {
-        ASSERT_TRUE(server.ReceivePacket(report, kConnectTimeout));
-    } while (report.GetHeader().messageType != MessageType::PlayerPosition);
+    ASSERT_TRUE(server.ReceivePacketOfType(report, MessageType::PlayerPosition, kConnectTimeout));
     Answer(report);
     ASSERT_TRUE(
         WaitUntil([&] { return connection.StatusLines().at(1) != "Ping ?"; }, kConnectTimeout));

@@ -62,12 +62,15 @@ protected:
 
         // The newcomer's greeting, among the reports of those already there.
         Packet hello;
-        do
-        {
-            ASSERT_TRUE(observer.ReceivePacket(hello, RunningClient::kTimeout));
-        } while (hello.GetHeader().messageType != MessageType::Hello ||
-                 hello.GetBody().playerUUID == kObserverID ||
-                 hello.GetBody().playerUUID == firstPlayerID);
+        ASSERT_TRUE(ReceiveMatching(
+            observer, hello,
+            [&](const Packet& packet)
+            {
+                return packet.GetHeader().messageType == MessageType::Hello &&
+                       packet.GetBody().playerUUID != kObserverID &&
+                       packet.GetBody().playerUUID != firstPlayerID;
+            },
+            RunningClient::kTimeout));
         if (&client == &first)
         {
             firstPlayerID = hello.GetBody().playerUUID;
