@@ -9,6 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
+namespace
+{
+// Mesa's software rasteriser's threads per program.
+const char* const kRasterThreads = "LP_NUM_THREADS";
+} // namespace
+
 XvfbDisplay::XvfbDisplay(int width, int height, bool withGlx) : width(width), height(height)
 {
     if (const char* current = std::getenv("DISPLAY"))
@@ -68,6 +74,11 @@ XvfbDisplay::XvfbDisplay(int width, int height, bool withGlx) : width(width), he
     {
         name = ":" + number;
         setenv("DISPLAY", name.c_str(), 1);
+        if (std::getenv(kRasterThreads) == nullptr)
+        {
+            setenv(kRasterThreads, "1", 1);
+            setRasterThreads = true;
+        }
         ready = true;
     }
 }
@@ -79,6 +90,10 @@ XvfbDisplay::~XvfbDisplay()
         kill(serverPid, SIGTERM);
         int status = 0;
         waitpid(serverPid, &status, 0);
+    }
+    if (setRasterThreads)
+    {
+        unsetenv(kRasterThreads);
     }
     if (hadDisplay)
     {

@@ -6,6 +6,13 @@
 // points DISPLAY at it for the life of the object, and is stopped by its pid.
 // Its one screen is `width` by `height` pixels, 24 bits deep. Without GLX, no
 // program can get an OpenGL context for a window there.
+//
+// The programs drawing there render with Mesa's software rasteriser, which by
+// default starts a thread per core in each of them. On a machine of two
+// cores, where two or three game windows draw at once, those threads cost
+// half as much processor time again as the drawing itself: for the life of
+// the object, unless the caller chose otherwise, each program draws with one
+// such thread. The pixels are the same.
 class XvfbDisplay
 {
 public:
@@ -26,5 +33,6 @@ private:
     std::string name;
     std::string previousDisplay;
     bool hadDisplay = false;
+    bool setRasterThreads = false;
     bool ready = false;
 };
