@@ -43,7 +43,11 @@ private:
     int exitStatus = -1;
 };
 
-// Polls a condition every few milliseconds until it holds or time runs out.
+// Polls a condition until it holds or time runs out: every few milliseconds,
+// and a condition that is slow to check (a window capture, a long console
+// file) three times as long as its check took, up to a tenth of a second, so
+// that polling takes at most a quarter of a core from the programs it waits
+// for. Whatever a test waits to see on a screen lasts longer than that.
 template <typename Condition> bool WaitUntil(Condition condition, int timeoutMilliseconds);
 
 bool WaitUntilFileContains(const std::string& path, const std::string& text,
