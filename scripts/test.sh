@@ -93,11 +93,22 @@ budget_of_preset() {
   esac
 }
 
+# A window test counts as two processors (tests/CMakeLists.txt): twice the
+# cores and one more lets as many window tests draw at once as there are
+# cores, with the tests that mostly wait beside them. The builds without
+# window tests run a test per core.
+tests_at_once() {
+  case "$1" in
+    asan | debug | release) echo $((2 * jobs + 1)) ;;
+    *) echo "$jobs" ;;
+  esac
+}
+
 for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
   stage_begin "$preset" "$(budget_of_preset "$preset")"
   cmake --preset "$preset" > /dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" --timeout 300
+  ctest --preset "$preset" -j "$(tests_at_once "$preset")" --timeout 300
   stage_end
 done
 
