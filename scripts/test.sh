@@ -87,8 +87,8 @@ stage_end
 
 budget_of_preset() {
   case "$1" in
-    asan) echo 220 ;;
-    tsan) echo 55 ;;
+    asan) echo 200 ;;
+    tsan) echo 60 ;;
     *) echo 600 ;;
   esac
 }
@@ -113,7 +113,7 @@ for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
 done
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin windows 60
+  stage_begin windows 55
   # Built once, beside the compiler cache; a second run only checks versions.
   bash scripts/windows-deps.sh > /dev/null
   cmake --preset windows > /dev/null
@@ -132,7 +132,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin release 40
+  stage_begin release 35
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" \
     --target ArenaClient Server benchmarks packaged_server_relay_check
@@ -174,7 +174,7 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   done
   stage_end
 
-  stage_begin packages 20
+  stage_begin packages 25
   bash scripts/check-packages.sh
   stage_end
 fi
