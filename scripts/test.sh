@@ -87,8 +87,8 @@ stage_end
 
 budget_of_preset() {
   case "$1" in
-    asan) echo 200 ;;
-    tsan) echo 60 ;;
+    asan) echo 215 ;;
+    tsan) echo 55 ;;
     *) echo 600 ;;
   esac
 }
@@ -132,7 +132,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin release 35
+  stage_begin release 25
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" \
     --target ArenaClient Server benchmarks packaged_server_relay_check
