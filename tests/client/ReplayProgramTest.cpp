@@ -242,8 +242,8 @@ protected:
             << client.Out();
     }
 
-    // The camera reads whether its keys are down, once a frame: they are
-    // held until it has answered.
+    // A key is held until the camera has answered, so that the press
+    // reaches it whatever the frame it lands in.
     void Hold(const std::string& keysym, const std::string& line)
     {
         const int before = CountOf(client.Out(), line);
