@@ -2,6 +2,7 @@
 
 #include "Platform/PlatformSocket.h"
 
+#include <cstdint>
 #include <memory>
 
 // Room for several datagrams taken from one socket in one system call
@@ -12,7 +13,9 @@ class DatagramBatch
 public:
     static constexpr int kBufferSize = 1400;
 
-    explicit DatagramBatch(int capacity);
+    // With arrival stamps, each datagram's control messages are read too:
+    // the socket must have asked for them (PlayerSocket::AskArrivalStamps).
+    explicit DatagramBatch(int capacity, bool arrivalStamps = false);
     ~DatagramBatch();
     DatagramBatch(const DatagramBatch&) = delete;
     DatagramBatch& operator=(const DatagramBatch&) = delete;
@@ -26,9 +29,13 @@ public:
     unsigned char* Data(int index);
     int Length(int index) const;
     const Platform::SocketAddress& Sender(int index) const;
+    // When the datagram reached the socket's queue, in nanoseconds of the
+    // real-time clock; 0 when it carried no stamp.
+    std::uint64_t ArrivalNanoseconds(int index) const;
 
 private:
     struct Storage;
     int capacity;
+    bool arrivalStamps;
     std::unique_ptr<Storage> storage;
 };

@@ -50,6 +50,12 @@ bool PlayerSocket::Open()
     return true;
 }
 
+bool PlayerSocket::AskArrivalStamps() const
+{
+    const int on = 1;
+    return setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on)) == 0;
+}
+
 bool PlayerSocket::Send(const Packet& packet, const Platform::SocketAddress& to) const
 {
     // A SocketAddress is the system's IPv4 record byte for byte.

@@ -18,6 +18,9 @@ public:
     PlayerSocket& operator=(const PlayerSocket&) = delete;
 
     bool Open();
+    // Asks the system to stamp each datagram as it reaches the socket's
+    // queue (real-time clock), for DatagramBatch's arrival times.
+    bool AskArrivalStamps() const;
     int Descriptor() const { return descriptor; }
     std::uint16_t LocalPort() const { return localPort; }
 

@@ -35,7 +35,8 @@ void WalkResult::Print(std::ostream& out) const
         << nearP99Milliseconds << " ms, far interval p99 " << std::setprecision(0)
         << farIntervalP99Milliseconds << " ms, copies/s " << copiesPerSecond << std::setprecision(2)
         << ", cpu us/copy " << cpuMicrosecondsPerCopy << " (dropped in " << droppedAtRelay
-        << ", out " << droppedAtPlayers << ")" << std::endl;
+        << ", out " << droppedAtPlayers << ", near p99 as read " << nearReadP99Milliseconds
+        << " ms, send lag p99 " << sendLagP99Milliseconds << " ms)" << std::endl;
 }
 
 WalkResult WalkStep::Run(int players, const WalkArea& area, const LoadTiming& timing,
@@ -82,6 +83,8 @@ WalkResult WalkStep::Run(int players, const WalkArea& area, const LoadTiming& ti
                              static_cast<double>(counts.owed);
     }
     result.nearP99Milliseconds = Percentile(counts.nearLatencies, 0.99) / 1000.0;
+    result.nearReadP99Milliseconds = Percentile(counts.nearReadLatencies, 0.99) / 1000.0;
+    result.sendLagP99Milliseconds = Percentile(counts.sendLags, 0.99) / 1000.0;
     result.farIntervalP99Milliseconds = Percentile(counts.farIntervals, 0.99) / 1000.0;
     const double measured = static_cast<double>(timing.measure.count()) / 1e6;
     result.copiesPerSecond = static_cast<double>(counts.copiesMeasured) / measured;

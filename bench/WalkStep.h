@@ -17,7 +17,12 @@ struct WalkResult
     // Empty when the step ran; otherwise why it did not.
     std::string problem;
     double lossPercent = 0.0;
+    // From the report's send to the copy's arrival at the player's socket.
     double nearP99Milliseconds = 0.0;
+    // The same up to when the players' thread read the copy: the
+    // difference is the benchmark's own delay.
+    double nearReadP99Milliseconds = 0.0;
+    double sendLagP99Milliseconds = 0.0;
     double farIntervalP99Milliseconds = 0.0;
     double copiesPerSecond = 0.0;
     double cpuMicrosecondsPerCopy = 0.0;

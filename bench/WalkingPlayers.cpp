@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <thread>
 
 namespace
@@ -24,8 +25,9 @@ constexpr int kPollMilliseconds = 5;
 // The players' two threads wake at most about this often while traffic
 // flows, each time for whatever is due or has come: woken for every report
 // and every copy, they would take the processor from the relay they measure
-// (send and arrival times are read as each report leaves and each copy is
-// taken, so a latency may read up to this much longer, never shorter).
+// (a copy's arrival is the system's stamp of when it reached the player's
+// socket, so this pause does not lengthen the relay's latency; only the
+// latency as the thread reads it, printed beside it).
 constexpr auto kGatherPause = std::chrono::microseconds(500);
 
 float Uniform(std::uint32_t& state)
@@ -47,11 +49,18 @@ struct WalkingPlayers::Sending
     std::uint64_t measureEnd = 0;
     std::uint64_t reportsSent = 0;
     std::uint64_t owed = 0;
+    // How late each measured report left after its slot, µs.
+    std::vector<double> sendLags;
 };
 
 WalkingPlayers::WalkingPlayers(int count, std::uint64_t firstID, const WalkArea& area)
     : area(area), probe(count), epoch(Clock::now())
 {
+    timespec realNow{};
+    clock_gettime(CLOCK_REALTIME, &realNow);
+    const std::int64_t steadySinceEpoch = static_cast<std::int64_t>(MicrosecondsNow());
+    realTimeAtEpoch = static_cast<std::int64_t>(realNow.tv_sec) * 1000000 +
+                      static_cast<std::int64_t>(realNow.tv_nsec) / 1000 - steadySinceEpoch;
     for (int index = 0; index < count; ++index)
     {
         auto player = std::make_unique<Player>();
@@ -71,6 +80,11 @@ bool WalkingPlayers::Open(std::string& problem)
         if (!player->socket.Open())
         {
             problem = "a player's socket could not be opened";
+            return false;
+        }
+        if (!player->socket.AskArrivalStamps())
+        {
+            problem = "the system does not stamp a player's datagrams";
             return false;
         }
     }
@@ -179,6 +193,7 @@ void WalkingPlayers::SendReports(void* argument)
         {
             ++sending.reportsSent;
             sending.owed += self.area.relayByNearness ? nearCount : count;
+            sending.sendLags.push_back(static_cast<double>(now - std::min(now, dueTime)));
         }
     }
 }
@@ -215,7 +230,7 @@ WalkCounts WalkingPlayers::Run(const Platform::SocketAddress& relay, const LoadT
         epoll_ctl(poller, EPOLL_CTL_ADD, players[index]->socket.Descriptor(), &interest);
     }
     const Platform::ThreadHandle reporter = Platform::StartThread(&SendReports, &sending);
-    DatagramBatch batch(kBatch);
+    DatagramBatch batch(kBatch, true);
     std::vector<epoll_event> ready(count);
     bool measuring = false;
     for (;;)
@@ -240,11 +255,16 @@ WalkCounts WalkingPlayers::Run(const Platform::SocketAddress& relay, const LoadT
             do
             {
                 received = batch.Receive(descriptor, false);
-                const std::uint64_t arrival = MicrosecondsNow();
-                const bool arrivedMeasured =
-                    arrival >= sending.measureStart && arrival < sending.measureEnd;
+                const std::uint64_t readTime = MicrosecondsNow();
                 for (int index = 0; index < received; ++index)
                 {
+                    // When the copy reached the player's socket; a copy the
+                    // system did not stamp counts as arriving when read.
+                    const std::uint64_t stamp = batch.ArrivalNanoseconds(index);
+                    const std::uint64_t arrival =
+                        stamp != 0 ? std::min(readTime, FromRealTime(stamp)) : readTime;
+                    const bool arrivedMeasured =
+                        arrival >= sending.measureStart && arrival < sending.measureEnd;
                     const unsigned char* datagram = batch.Data(index);
                     WalkProbe::Seen seen;
                     if (batch.Length(index) != Packet::kWireSize ||
@@ -285,6 +305,8 @@ WalkCounts WalkingPlayers::Run(const Platform::SocketAddress& relay, const LoadT
                     {
                         counts.nearLatencies.push_back(static_cast<double>(
                             arrival - std::min(arrival, seen.sendMicroseconds)));
+                        counts.nearReadLatencies.push_back(static_cast<double>(
+                            readTime - std::min(readTime, seen.sendMicroseconds)));
                     }
                     if (seen.near || !area.relayByNearness)
                     {
@@ -302,6 +324,7 @@ WalkCounts WalkingPlayers::Run(const Platform::SocketAddress& relay, const LoadT
     close(poller);
     counts.reportsSent = sending.reportsSent;
     counts.owed = sending.owed;
+    counts.sendLags = std::move(sending.sendLags);
     return counts;
 }
 
@@ -313,6 +336,12 @@ std::vector<std::uint16_t> WalkingPlayers::LocalPorts() const
         ports.push_back(player->socket.LocalPort());
     }
     return ports;
+}
+
+std::uint64_t WalkingPlayers::FromRealTime(std::uint64_t nanoseconds) const
+{
+    const std::int64_t sinceEpoch = static_cast<std::int64_t>(nanoseconds / 1000) - realTimeAtEpoch;
+    return sinceEpoch > 0 ? static_cast<std::uint64_t>(sinceEpoch) : 0;
 }
 
 std::uint64_t WalkingPlayers::MicrosecondsNow() const

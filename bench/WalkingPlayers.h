@@ -32,8 +32,15 @@ struct WalkCounts
     // Copies owed at once, and those of them received.
     std::uint64_t owed = 0;
     std::uint64_t owedReceived = 0;
-    // Arrival minus send time of the copies to players near the sender, µs.
+    // Arrival minus send time of the copies to players near the sender, µs:
+    // arrival as the system stamped it when the copy reached the player's
+    // socket (the relay's latency), and as the players' thread read it (with
+    // the benchmark's own delays).
     std::vector<double> nearLatencies;
+    std::vector<double> nearReadLatencies;
+    // How late each report left after its slot in the even spread, µs: the
+    // players' sending thread's own delays, which bunch the reports.
+    std::vector<double> sendLags;
     // Time between two copies of one sender at a player far from it, µs.
     std::vector<double> farIntervals;
     // Every copy received during the measurement, and during the
@@ -87,10 +94,14 @@ private:
     static void SendReports(void* sending);
     void Walk(Player& player, std::uint64_t now);
     std::uint64_t MicrosecondsNow() const;
+    // A real-time stamp of the system's on the clock of MicrosecondsNow.
+    std::uint64_t FromRealTime(std::uint64_t nanoseconds) const;
 
     WalkArea area;
     WalkProbe probe;
     std::uint32_t randomState = 12345;
     std::vector<std::unique_ptr<Player>> players;
     std::chrono::steady_clock::time_point epoch;
+    // The real-time clock at the epoch, µs.
+    std::int64_t realTimeAtEpoch = 0;
 };
