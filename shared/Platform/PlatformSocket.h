@@ -69,6 +69,11 @@ bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 // own limit) or count it otherwise. Returns the size it then reports, -1 on
 // error; without bytes (0) only reports it.
 int SocketReceiveBufferSize(SocketHandle socket, int bytes = 0);
+// Sets the don't-fragment flag on every datagram the socket sends, whatever
+// the path's MTU: the system then gives no datagram an identity for its
+// fragments, which it otherwise draws from a shared table for each one.
+// Datagrams larger than the interface's MTU are refused, never split.
+bool SocketSetDontFragment(SocketHandle socket);
 // Datagrams the system dropped at the socket since it was opened (its
 // receive queue full, or memory short), read without disturbing its traffic
 // from any thread; false where the system does not tell (Windows).

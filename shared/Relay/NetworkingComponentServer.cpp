@@ -171,9 +171,14 @@ bool NetworkingComponentServer::Setup(const char* ipAddress, int port)
         // Hundreds of players fill the system's usual queue in a few
         // milliseconds: a moment without the processor would lose reports.
         // A refusal leaves the usual queue, which still serves.
+        // Without the flag the system draws each copy's IP identity from a
+        // shared table, a cost per copy that nearness, with its many small
+        // relays, feels; a full packet fits every real path whole. A refusal
+        // leaves the datagrams as they were.
         if (nearby != nullptr)
         {
             Platform::SocketReceiveBufferSize(sock, kNearbyReceiveQueueBytes);
+            Platform::SocketSetDontFragment(sock);
         }
         return StartReceiving();
     }

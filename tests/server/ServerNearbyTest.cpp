@@ -7,6 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -93,6 +101,62 @@ int CountReportsOf(UdpTestSocket& socket, std::uint64_t id, int count, int milli
     }
     return seen;
 }
+
+// Every UDP datagram on loopback with its IP header, as a raw socket sees
+// it; needs the right to open one, which the test asks for and otherwise
+// skips.
+class RawUdpWatch
+{
+public:
+    RawUdpWatch() : descriptor(socket(AF_INET, SOCK_RAW, IPPROTO_UDP)) {}
+    ~RawUdpWatch()
+    {
+        if (descriptor >= 0)
+        {
+            close(descriptor);
+        }
+    }
+    RawUdpWatch(const RawUdpWatch&) = delete;
+    RawUdpWatch& operator=(const RawUdpWatch&) = delete;
+
+    bool IsOpen() const { return descriptor >= 0; }
+
+    // The next datagram from one port to another, IP header included; empty
+    // when none came in time.
+    std::vector<unsigned char> Next(std::uint16_t fromPort, std::uint16_t toPort, int milliseconds)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+        std::vector<unsigned char> datagram(70000);
+        for (;;)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            pollfd ready{descriptor, POLLIN, 0};
+            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
+            {
+                return {};
+            }
+            const ssize_t length = recv(descriptor, datagram.data(), datagram.size(), 0);
+            if (length < 20)
+            {
+                continue;
+            }
+            const std::size_t header = static_cast<std::size_t>(datagram[0] & 0x0f) * 4;
+            if (static_cast<std::size_t>(length) < header + 8 ||
+                (datagram[header] << 8 | datagram[header + 1]) != fromPort ||
+                (datagram[header + 2] << 8 | datagram[header + 3]) != toPort)
+            {
+                continue;
+            }
+            datagram.resize(static_cast<std::size_t>(length));
+            return datagram;
+        }
+    }
+
+private:
+    int descriptor;
+};
 
 struct Pair
 {
@@ -259,4 +323,66 @@ TEST(ServerNearbyWalkTest, AFarPlayerHearsOnceASecondThenEveryReportOnceNear)
     }
     EXPECT_EQ(CountReportsOf(observer, 2, kReports, RunningServer::kTimeout), kReports);
     EXPECT_EQ(server.Stop(), "");
+}
+
+// Relaying by nearness, the Server's datagrams leave with the don't-fragment
+// flag whatever the path, so the system gives them no identity for
+// fragments (a zero one) instead of drawing one for each copy; relaying
+// every report to everyone, they leave as they always did, with drawn
+// identities. Either way each datagram is one whole packet.
+TEST(ServerNearbyWireTest, CopiesCarryNoFragmentIdentityOnlyByNearness)
+{
+    RawUdpWatch watch;
+    if (!watch.IsOpen())
+    {
+        GTEST_SKIP() << "no raw socket here (errno " << errno << ")";
+    }
+    struct WireCase
+    {
+        std::vector<std::string> arguments;
+        bool byNearness;
+    };
+    const WireCase cases[] = {
+        {{"--arena", "5000x5000", "--nearby", "600", "--quiet"}, true},
+        {{"--arena", "5000x5000", "--nearby", "600"}, true},
+        {{"--arena", "5000x5000", "--quiet"}, false},
+        {{}, false},
+    };
+    for (const WireCase& wire : cases)
+    {
+        RunningServer server;
+        ASSERT_TRUE(server.Start(wire.arguments));
+        UdpTestSocket player;
+        const std::uint32_t entity = server.Greet(player, 7);
+        ASSERT_NE(entity, 0u);
+        ASSERT_TRUE(server.Report(player, 7, 2, entity, 100.0f, 100.0f));
+        // The Welcome, then the report's copy: all the Server sends goes
+        // through its one socket.
+        int identities = 0;
+        for (int datagram = 0; datagram < 2; ++datagram)
+        {
+            const std::vector<unsigned char> seen =
+                watch.Next(server.Port(), player.LocalPort(), RunningServer::kTimeout);
+            ASSERT_FALSE(seen.empty()) << wire.arguments.size() << " arguments";
+            const std::size_t header = static_cast<std::size_t>(seen[0] & 0x0f) * 4;
+            EXPECT_EQ(seen.size(), header + 8 + Packet::kWireSize);
+            const bool dontFragment = (seen[6] & 0x40) != 0;
+            const bool identity = seen[4] != 0 || seen[5] != 0;
+            if (wire.byNearness)
+            {
+                EXPECT_TRUE(dontFragment) << wire.arguments.size() << " arguments";
+                EXPECT_FALSE(identity) << wire.arguments.size() << " arguments";
+            }
+            identities += identity ? 1 : 0;
+        }
+        // Drawn, an identity is zero once in 65,536.
+        if (!wire.byNearness)
+        {
+            EXPECT_GT(identities, 0) << wire.arguments.size() << " arguments";
+        }
+        Packet received;
+        EXPECT_TRUE(ReceiveMatching(
+            player, received, [](const Packet& seen) { return IsReportAt(seen, 7, 100.0f); }));
+        EXPECT_EQ(server.Stop(), "");
+    }
 }

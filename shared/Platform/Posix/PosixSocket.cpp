@@ -224,6 +224,23 @@ bool Platform::SocketEnableBroadcast(SocketHandle socket)
            0;
 }
 
+bool Platform::SocketSetDontFragment(SocketHandle socket)
+{
+#if defined(IP_MTU_DISCOVER) && defined(IP_PMTUDISC_PROBE)
+    // Probe: the flag is set, and the path MTU the system learned is not
+    // applied to the datagrams.
+    const int probe = IP_PMTUDISC_PROBE;
+    return ::setsockopt(ToDescriptor(socket), IPPROTO_IP, IP_MTU_DISCOVER, &probe, sizeof(probe)) ==
+           0;
+#elif defined(IP_DONTFRAG)
+    const int on = 1;
+    return ::setsockopt(ToDescriptor(socket), IPPROTO_IP, IP_DONTFRAG, &on, sizeof(on)) == 0;
+#else
+    (void)socket;
+    return false;
+#endif
+}
+
 int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
 {
     // Linux cuts the request to net.core.rmem_max without an error.

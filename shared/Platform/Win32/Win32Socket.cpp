@@ -308,6 +308,13 @@ bool Platform::SocketEnableBroadcast(SocketHandle socket)
                              sizeof(enable)) != SOCKET_ERROR);
 }
 
+bool Platform::SocketSetDontFragment(SocketHandle socket)
+{
+    const DWORD on = 1;
+    return Kept(::setsockopt(ToSystemSocket(socket), IPPROTO_IP, IP_DONTFRAGMENT,
+                             reinterpret_cast<const char*>(&on), sizeof(on)) != SOCKET_ERROR);
+}
+
 int Platform::SocketReceiveBufferSize(SocketHandle socket, int bytes)
 {
     if (bytes > 0 &&
