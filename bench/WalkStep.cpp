@@ -36,7 +36,8 @@ void WalkResult::Print(std::ostream& out) const
         << farIntervalP99Milliseconds << " ms, copies/s " << copiesPerSecond << std::setprecision(2)
         << ", cpu us/copy " << cpuMicrosecondsPerCopy << " (dropped in " << droppedAtRelay
         << ", out " << droppedAtPlayers << ", near p99 as read " << nearReadP99Milliseconds
-        << " ms, send lag p99 " << sendLagP99Milliseconds << " ms)" << std::endl;
+        << " ms, send lag p99 " << sendLagP99Milliseconds << " ms, late reports not sent "
+        << reportsSkipped << ")" << std::endl;
 }
 
 WalkResult WalkStep::Run(int players, const WalkArea& area, const LoadTiming& timing,
@@ -85,6 +86,7 @@ WalkResult WalkStep::Run(int players, const WalkArea& area, const LoadTiming& ti
     result.nearP99Milliseconds = Percentile(counts.nearLatencies, 0.99) / 1000.0;
     result.nearReadP99Milliseconds = Percentile(counts.nearReadLatencies, 0.99) / 1000.0;
     result.sendLagP99Milliseconds = Percentile(counts.sendLags, 0.99) / 1000.0;
+    result.reportsSkipped = counts.reportsSkipped;
     result.farIntervalP99Milliseconds = Percentile(counts.farIntervals, 0.99) / 1000.0;
     const double measured = static_cast<double>(timing.measure.count()) / 1e6;
     result.copiesPerSecond = static_cast<double>(counts.copiesMeasured) / measured;

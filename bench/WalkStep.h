@@ -23,6 +23,7 @@ struct WalkResult
     // difference is the benchmark's own delay.
     double nearReadP99Milliseconds = 0.0;
     double sendLagP99Milliseconds = 0.0;
+    std::uint64_t reportsSkipped = 0;
     double farIntervalP99Milliseconds = 0.0;
     double copiesPerSecond = 0.0;
     double cpuMicrosecondsPerCopy = 0.0;

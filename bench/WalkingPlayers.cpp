@@ -29,6 +29,12 @@ constexpr int kPollMilliseconds = 5;
 // socket, so this pause does not lengthen the relay's latency; only the
 // latency as the thread reads it, printed beside it).
 constexpr auto kGatherPause = std::chrono::microseconds(500);
+// A report whose slot passed longer ago than this is not sent: a player
+// whose frame came late reports once, where it stands then, not the frames
+// it missed. Otherwise a moment without the processor for the players'
+// sending thread, which stands for all of them at once, would leave as a
+// burst of every player's missed reports, a load no real players make.
+constexpr std::uint64_t kLateLimitMicroseconds = 4000;
 
 float Uniform(std::uint32_t& state)
 {
@@ -49,6 +55,7 @@ struct WalkingPlayers::Sending
     std::uint64_t measureEnd = 0;
     std::uint64_t reportsSent = 0;
     std::uint64_t owed = 0;
+    std::uint64_t reportsSkipped = 0;
     // How late each measured report left after its slot, µs.
     std::vector<double> sendLags;
 };
@@ -173,6 +180,11 @@ void WalkingPlayers::SendReports(void* argument)
         const std::size_t sender = slot % count;
         Player& player = *players[sender];
         const std::uint64_t now = self.MicrosecondsNow();
+        if (now > dueTime + kLateLimitMicroseconds)
+        {
+            sending.reportsSkipped += now >= sending.measureStart ? 1 : 0;
+            continue;
+        }
         self.Walk(player, now);
         std::uint64_t nearCount = 0;
         for (std::size_t other = 0; other < count; ++other)
@@ -325,6 +337,7 @@ WalkCounts WalkingPlayers::Run(const Platform::SocketAddress& relay, const LoadT
     counts.reportsSent = sending.reportsSent;
     counts.owed = sending.owed;
     counts.sendLags = std::move(sending.sendLags);
+    counts.reportsSkipped = sending.reportsSkipped;
     return counts;
 }
 

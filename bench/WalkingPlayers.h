@@ -29,6 +29,9 @@ struct WalkArea
 struct WalkCounts
 {
     std::uint64_t reportsSent = 0;
+    // Reports whose slot had passed too long ago when the sending thread
+    // got to them: not sent.
+    std::uint64_t reportsSkipped = 0;
     // Copies owed at once, and those of them received.
     std::uint64_t owed = 0;
     std::uint64_t owedReceived = 0;
