@@ -70,7 +70,7 @@ bool SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 // error; without bytes (0) only reports it.
 int SocketReceiveBufferSize(SocketHandle socket, int bytes = 0);
 // Sets the don't-fragment flag on every datagram the socket sends, whatever
-// the path's MTU: the system then gives no datagram an identity for its
+// the path's MTU: Linux then gives no datagram an identity for its
 // fragments, which it otherwise draws from a shared table for each one.
 // Datagrams larger than the interface's MTU are refused, never split.
 bool SocketSetDontFragment(SocketHandle socket);
