@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -102,13 +103,33 @@ int CountReportsOf(UdpTestSocket& socket, std::uint64_t id, int count, int milli
     return seen;
 }
 
-// Every UDP datagram on loopback with its IP header, as a raw socket sees
-// it; needs the right to open one, which the test asks for and otherwise
-// skips.
+// The UDP datagrams on loopback from one port to another with their IP
+// headers, as a raw socket sees them; needs the right to open one, which the
+// test asks for and otherwise skips. The system filters them, so that other
+// tests' traffic cannot fill the queue.
 class RawUdpWatch
 {
 public:
-    RawUdpWatch() : descriptor(socket(AF_INET, SOCK_RAW, IPPROTO_UDP)) {}
+    RawUdpWatch(std::uint16_t fromPort, std::uint16_t toPort)
+        : descriptor(socket(AF_INET, SOCK_RAW, IPPROTO_UDP)), fromPort(fromPort), toPort(toPort)
+    {
+        sock_filter code[] = {
+            BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
+            BPF_STMT(BPF_LD | BPF_H | BPF_IND, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, fromPort, 0, 3),
+            BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, toPort, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, 0xffff),
+            BPF_STMT(BPF_RET | BPF_K, 0),
+        };
+        sock_fprog program{static_cast<unsigned short>(sizeof(code) / sizeof(code[0])), code};
+        if (descriptor >= 0 &&
+            setsockopt(descriptor, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof(program)) != 0)
+        {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
     ~RawUdpWatch()
     {
         if (descriptor >= 0)
@@ -123,7 +144,7 @@ public:
 
     // The next datagram from one port to another, IP header included; empty
     // when none came in time.
-    std::vector<unsigned char> Next(std::uint16_t fromPort, std::uint16_t toPort, int milliseconds)
+    std::vector<unsigned char> Next(int milliseconds)
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
         std::vector<unsigned char> datagram(70000);
@@ -156,6 +177,8 @@ public:
 
 private:
     int descriptor;
+    std::uint16_t fromPort;
+    std::uint16_t toPort;
 };
 
 struct Pair
@@ -332,11 +355,6 @@ TEST(ServerNearbyWalkTest, AFarPlayerHearsOnceASecondThenEveryReportOnceNear)
 // identities. Either way each datagram is one whole packet.
 TEST(ServerNearbyWireTest, CopiesCarryNoFragmentIdentityOnlyByNearness)
 {
-    RawUdpWatch watch;
-    if (!watch.IsOpen())
-    {
-        GTEST_SKIP() << "no raw socket here (errno " << errno << ")";
-    }
     struct WireCase
     {
         std::vector<std::string> arguments;
@@ -353,6 +371,11 @@ TEST(ServerNearbyWireTest, CopiesCarryNoFragmentIdentityOnlyByNearness)
         RunningServer server;
         ASSERT_TRUE(server.Start(wire.arguments));
         UdpTestSocket player;
+        RawUdpWatch watch(server.Port(), player.LocalPort());
+        if (!watch.IsOpen())
+        {
+            GTEST_SKIP() << "no raw socket here (errno " << errno << ")";
+        }
         const std::uint32_t entity = server.Greet(player, 7);
         ASSERT_NE(entity, 0u);
         ASSERT_TRUE(server.Report(player, 7, 2, entity, 100.0f, 100.0f));
@@ -361,8 +384,7 @@ TEST(ServerNearbyWireTest, CopiesCarryNoFragmentIdentityOnlyByNearness)
         int identities = 0;
         for (int datagram = 0; datagram < 2; ++datagram)
         {
-            const std::vector<unsigned char> seen =
-                watch.Next(server.Port(), player.LocalPort(), RunningServer::kTimeout);
+            const std::vector<unsigned char> seen = watch.Next(RunningServer::kTimeout);
             ASSERT_FALSE(seen.empty()) << wire.arguments.size() << " arguments";
             const std::size_t header = static_cast<std::size_t>(seen[0] & 0x0f) * 4;
             EXPECT_EQ(seen.size(), header + 8 + Packet::kWireSize);
