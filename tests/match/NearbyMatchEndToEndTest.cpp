@@ -314,12 +314,15 @@ TEST_F(NearbyMatchEndToEndTest, AFarPlayerShowsOnTheMinimapAndMovesAtFullRateOnc
     EXPECT_GE(nearSent.size(), 10u);
 
     // And its window draws the first player where it stopped, a few frames
-    // after the key was let go.
-    const sf::Vector2f at = WorldToWindowPixel(sent.back().at, kSpawn);
+    // after the key was let go. Where it stopped is its newest report: on a
+    // busy machine the key's release may come a few reports after the walk
+    // above ended.
+    sf::Vector2f at;
     DesktopTools::ColorSpot avatar;
     const bool drawnThere = WaitUntil(
         [&]
         {
+            at = WorldToWindowPixel(SentByFirst().back().at, kSpawn);
             sf::Image image;
             if (!DesktopTools::CaptureWindow(second.Window(), image))
             {
