@@ -229,7 +229,9 @@ TEST_F(NearbyMatchEndToEndTest, AFarPlayerShowsOnTheMinimapAndMovesAtFullRateOnc
             const Vector2<float> last = copies.back().at;
             expected = sf::Vector2f(last.x, last.y) * kMinimapScale + kMinimapCorner;
             marker = DesktopTools::FindColor(image, kRed);
-            return DistanceToSpawn(last) > 1000.0f - kSpawn.x && marker.count > 0 &&
+            // As the walk's end was judged: a frame moves a player by a
+            // multiple of 0.2 units, so it can stop at x = 1000 exactly.
+            return last.x >= 1000.0f && marker.count > 0 &&
                    std::abs(marker.meanX + 0.5 - expected.x) < 3.0 &&
                    std::abs(marker.meanY + 0.5 - expected.y) < 3.0;
         },
