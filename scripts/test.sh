@@ -96,11 +96,12 @@ budget_of_preset() {
 # A window test counts as two processors (tests/CMakeLists.txt): twice the
 # cores and one more lets as many window tests draw at once as there are
 # cores, with the tests that mostly wait beside them. The builds without
-# window tests run a test per core.
+# window tests run one test more than there are cores: their longest, the
+# Server's, mostly wait for its silence limits (under a core between them).
 tests_at_once() {
   case "$1" in
     asan | debug | release) echo $((2 * jobs + 1)) ;;
-    *) echo "$jobs" ;;
+    *) echo $((jobs + 1)) ;;
   esac
 }
 
