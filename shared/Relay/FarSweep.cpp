@@ -34,10 +34,18 @@ void FarSweep::Forget(std::uint64_t id)
     nextTurn.erase(id);
 }
 
+std::size_t FarSweep::TurnsPerLook(std::size_t senders)
+{
+    const std::size_t spread =
+        (senders * kLookMilliseconds + kPeriodMilliseconds - 1) / kPeriodMilliseconds;
+    return spread > 0 ? spread : 1;
+}
+
 void FarSweep::TakeDue(std::uint32_t now, std::vector<std::uint64_t>& due)
 {
     const std::uint64_t at = Extend(now);
-    while (!turns.empty() && turns.top().first <= at)
+    std::size_t left = TurnsPerLook(nextTurn.size());
+    while (left > 0 && !turns.empty() && turns.top().first <= at)
     {
         const Turn turn = turns.top();
         turns.pop();
@@ -47,6 +55,7 @@ void FarSweep::TakeDue(std::uint32_t now, std::vector<std::uint64_t>& due)
             continue;
         }
         due.push_back(turn.second);
+        --left;
         found->second = at + kPeriodMilliseconds;
         turns.push(Turn{found->second, turn.second});
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -12,20 +13,31 @@
 // the period so that the far copies of all the senders never leave in one
 // burst. The first turns are spread over the period by the golden ratio,
 // which keeps any number of senders evenly apart; a turn taken late moves
-// the next one later rather than sooner. Times are milliseconds of one
-// wrapping 32-bit clock. Receive thread only.
+// the next one later rather than sooner. A look takes only the turns an
+// even spread would give a few milliseconds: turns that came due together
+// (the thread was off the processor) leave over the next looks, so they
+// neither leave as one burst nor, their next turns a period after they were
+// taken, come due together again. Times are milliseconds of one wrapping
+// 32-bit clock. Receive thread only.
 class FarSweep
 {
 public:
     static constexpr std::uint32_t kPeriodMilliseconds = 1000;
+    // A look takes at most the turns an even spread gives this long, and
+    // at least one.
+    static constexpr std::uint32_t kLookMilliseconds = 4;
 
     // Gives the sender a turn, unless it has one already.
     void Schedule(std::uint64_t id, std::uint32_t now);
     // It takes no more turns (until scheduled again).
     void Forget(std::uint64_t id);
     // Appends the senders whose turn has come, in the order of their turns,
-    // each given its next turn a period from now.
+    // each given its next turn a period from now; at most TurnsPerLook of
+    // them, the others left for the next looks.
     void TakeDue(std::uint32_t now, std::vector<std::uint64_t>& due);
+
+    // The most turns one look takes while this many senders have turns.
+    static std::size_t TurnsPerLook(std::size_t senders);
 
 private:
     // The clock, counted on past its wrap-around.

@@ -163,3 +163,45 @@ TEST(FarSweepTest, ALateTurnMovesTheNextOneLater)
     sweep.TakeDue(2300, due);
     EXPECT_EQ(due.size(), 1u);
 }
+
+// Every turn came due while the thread was away: they leave a few a look,
+// not in one burst of every sender's far copies, and the next period finds
+// them still apart instead of due together again.
+TEST(FarSweepTest, TurnsDueTogetherLeaveOverSeveralLooksAndStayApart)
+{
+    constexpr int kSenders = 256;
+    const std::size_t perLook = FarSweep::TurnsPerLook(kSenders);
+    ASSERT_LT(perLook, static_cast<std::size_t>(kSenders) / 10);
+    FarSweep sweep;
+    for (std::uint64_t id = 1; id <= kSenders; ++id)
+    {
+        sweep.Schedule(id, 0);
+    }
+    std::map<std::uint64_t, std::vector<std::uint32_t>> turns;
+    std::vector<std::uint64_t> due;
+    std::size_t mostInOneLook = 0;
+    // Away for 1.5 periods, then looking every millisecond.
+    for (std::uint32_t now = 1500; now <= 4500; ++now)
+    {
+        due.clear();
+        sweep.TakeDue(now, due);
+        mostInOneLook = std::max(mostInOneLook, due.size());
+        for (const std::uint64_t id : due)
+        {
+            turns[id].push_back(now);
+        }
+    }
+    EXPECT_LE(mostInOneLook, perLook);
+    ASSERT_EQ(turns.size(), static_cast<std::size_t>(kSenders));
+    for (const auto& [id, times] : turns)
+    {
+        SCOPED_TRACE(id);
+        // Caught up within a fifth of a period, then one turn a period.
+        EXPECT_LT(times.front(), 1500u + FarSweep::kPeriodMilliseconds / 5);
+        ASSERT_GE(times.size(), 3u);
+        for (std::size_t index = 1; index < times.size(); ++index)
+        {
+            EXPECT_EQ(times[index] - times[index - 1], FarSweep::kPeriodMilliseconds);
+        }
+    }
+}
