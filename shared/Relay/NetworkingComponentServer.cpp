@@ -286,12 +286,21 @@ void NetworkingComponentServer::Serve(ThreadStruct& thread)
         // Relaying by nearness, a report goes to a few players, and the
         // wake-up with its system calls would cost more than the copies: a
         // short pause while reports come lets the next ones gather, to be
-        // taken in one receive and sent in one batch. Never while the
-        // socket still holds a full batch: that one is taken at once.
+        // taken in one receive and sent in one batch. The pause counts from
+        // the wake-up, so a wake-up's work already gathers the next one's
+        // reports: a report waits at most about the pause before it is
+        // taken. Never while the socket still holds a full batch: that one
+        // is taken at once.
         if (relayQueue != nullptr && settings.quiet && lastWakeDatagrams > 0 &&
             lastWakeDatagrams < kBatchSize)
         {
-            Platform::SleepBriefly(kGatherMicroseconds);
+            const auto worked = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - receivedAt)
+                                    .count();
+            if (worked < kGatherMicroseconds)
+            {
+                Platform::SleepBriefly(kGatherMicroseconds - static_cast<std::uint32_t>(worked));
+            }
         }
     }
     EndServing(thread);

@@ -78,8 +78,9 @@ public:
     // Datagrams taken from the socket, and copies handed to it, per call.
     static constexpr int kBatchSize = 64;
     // How long the receive thread relaying by nearness in --quiet lets
-    // reports gather after a wake-up that brought some: at 60 reports a
-    // second from each of 256 players, about fifteen.
+    // reports gather from a wake-up that brought some to the next, its work
+    // included: at 60 reports a second from each of 256 players, about
+    // fifteen.
     static constexpr std::uint32_t kGatherMicroseconds = 1000;
     // The receive queue asked for when relaying by nearness: about a tenth
     // of a second of 256 players' reports at 60 a second, as the system
