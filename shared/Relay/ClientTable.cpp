@@ -29,8 +29,8 @@ ClientTable::ClientTable(const ServerSettings& settings) : settings(settings), n
 
 const ClientRecord* ClientTable::Find(std::uint64_t id) const
 {
-    const auto found = records.find(id);
-    return found == records.end() ? nullptr : &found->second;
+    const auto found = index.find(id);
+    return found == index.end() ? nullptr : found->second;
 }
 
 ClientTable::Greeting ClientTable::Greet(std::uint64_t id, const Platform::SocketAddress& from,
@@ -83,6 +83,7 @@ void ClientTable::Add(std::uint64_t id, const Platform::SocketAddress& from, std
     // ids and shares are the players'.
     if (isNew)
     {
+        index[id] = &entry->second;
         entry->second.spectator = spectator;
         if (spectator)
         {
@@ -365,5 +366,6 @@ ClientTable::Records::iterator ClientTable::Erase(Records::iterator entry)
     {
         newIds.Removed(entry->second.address.address);
     }
+    index.erase(entry->first);
     return records.erase(entry);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The server's known clients and the rules of their stay: greeting, proving
@@ -86,6 +87,11 @@ public:
     };
 
     explicit ClientTable(const ServerSettings& settings);
+    // Moved, never copied: the index points into the records.
+    ClientTable(ClientTable&&) = default;
+    ClientTable& operator=(ClientTable&&) = default;
+    ClientTable(const ClientTable&) = delete;
+    ClientTable& operator=(const ClientTable&) = delete;
 
     const Records& GetRecords() const { return records; }
     const ClientRecord* Find(std::uint64_t id) const;
@@ -154,6 +160,10 @@ private:
     Records::iterator Erase(Records::iterator entry);
 
     Records records;
+    // Each record by id: relaying by nearness looks up a record for every
+    // near copy, and the ordered map's walk down its tree of large records
+    // touched a node per level.
+    std::unordered_map<std::uint64_t, ClientRecord*> index;
     std::size_t spectators = 0;
     ServerSettings settings;
     NewIdLimits newIds;
