@@ -34,17 +34,21 @@ void FarSweep::Forget(std::uint64_t id)
     nextTurn.erase(id);
 }
 
-std::size_t FarSweep::TurnsPerLook(std::size_t senders)
+std::size_t FarSweep::TurnsPerLook(std::size_t senders, std::uint64_t sinceLastLook)
 {
-    const std::size_t spread =
-        (senders * kLookMilliseconds + kPeriodMilliseconds - 1) / kPeriodMilliseconds;
-    return spread > 0 ? spread : 1;
+    const auto spread = [senders](std::uint64_t milliseconds)
+    { return (senders * milliseconds + kPeriodMilliseconds - 1) / kPeriodMilliseconds; };
+    const std::uint64_t catchUp = kCatchUpLooks * kLookMilliseconds;
+    const std::size_t most =
+        spread(kLookMilliseconds) + spread(sinceLastLook < catchUp ? sinceLastLook : catchUp);
+    return most > 0 ? most : 1;
 }
 
 void FarSweep::TakeDue(std::uint32_t now, std::vector<std::uint64_t>& due)
 {
     const std::uint64_t at = Extend(now);
-    std::size_t left = TurnsPerLook(nextTurn.size());
+    std::size_t left = TurnsPerLook(nextTurn.size(), at - lastLook);
+    lastLook = at;
     while (left > 0 && !turns.empty() && turns.top().first <= at)
     {
         const Turn turn = turns.top();

@@ -23,9 +23,11 @@ class FarSweep
 {
 public:
     static constexpr std::uint32_t kPeriodMilliseconds = 1000;
-    // A look takes at most the turns an even spread gives this long, and
-    // at least one.
+    // A look takes at most the turns an even spread gives this long (at
+    // least one), and those it gives the time since the last look, counted
+    // up to kCatchUpLooks of these: rare looks still keep up.
     static constexpr std::uint32_t kLookMilliseconds = 4;
+    static constexpr std::uint32_t kCatchUpLooks = 4;
 
     // Gives the sender a turn, unless it has one already.
     void Schedule(std::uint64_t id, std::uint32_t now);
@@ -36,8 +38,9 @@ public:
     // them, the others left for the next looks.
     void TakeDue(std::uint32_t now, std::vector<std::uint64_t>& due);
 
-    // The most turns one look takes while this many senders have turns.
-    static std::size_t TurnsPerLook(std::size_t senders);
+    // The most turns one look takes while this many senders have turns,
+    // the given time after the last look.
+    static std::size_t TurnsPerLook(std::size_t senders, std::uint64_t sinceLastLook);
 
 private:
     // The clock, counted on past its wrap-around.
@@ -52,4 +55,5 @@ private:
     bool started = false;
     std::uint32_t lastNow = 0;
     std::uint64_t extended = 0;
+    std::uint64_t lastLook = 0;
 };

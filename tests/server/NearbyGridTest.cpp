@@ -170,7 +170,8 @@ TEST(FarSweepTest, ALateTurnMovesTheNextOneLater)
 TEST(FarSweepTest, TurnsDueTogetherLeaveOverSeveralLooksAndStayApart)
 {
     constexpr int kSenders = 256;
-    const std::size_t perLook = FarSweep::TurnsPerLook(kSenders);
+    // However long since the last look.
+    const std::size_t perLook = FarSweep::TurnsPerLook(kSenders, 1000000);
     ASSERT_LT(perLook, static_cast<std::size_t>(kSenders) / 10);
     FarSweep sweep;
     for (std::uint64_t id = 1; id <= kSenders; ++id)
@@ -196,12 +197,50 @@ TEST(FarSweepTest, TurnsDueTogetherLeaveOverSeveralLooksAndStayApart)
     for (const auto& [id, times] : turns)
     {
         SCOPED_TRACE(id);
-        // Caught up within a fifth of a period, then one turn a period.
+        // Caught up within a fifth of a period, then one turn a period, a
+        // few looks late at most while the caught-up turns come due again.
         EXPECT_LT(times.front(), 1500u + FarSweep::kPeriodMilliseconds / 5);
         ASSERT_GE(times.size(), 3u);
         for (std::size_t index = 1; index < times.size(); ++index)
         {
-            EXPECT_EQ(times[index] - times[index - 1], FarSweep::kPeriodMilliseconds);
+            EXPECT_GE(times[index] - times[index - 1], FarSweep::kPeriodMilliseconds);
+            EXPECT_LE(times[index] - times[index - 1], FarSweep::kPeriodMilliseconds + 10);
+        }
+    }
+}
+
+// Looks that come seldom (a busy thread's wake-ups 10 ms apart) still take
+// every turn in time: the spread allows for the time since the last look.
+TEST(FarSweepTest, SeldomLooksKeepUpWithTheTurns)
+{
+    constexpr int kSenders = 256;
+    constexpr std::uint32_t kLookEvery = 10;
+    FarSweep sweep;
+    for (std::uint64_t id = 1; id <= kSenders; ++id)
+    {
+        sweep.Schedule(id, 0);
+    }
+    std::map<std::uint64_t, std::vector<std::uint32_t>> turns;
+    std::vector<std::uint64_t> due;
+    for (std::uint32_t now = kLookEvery; now <= 5000; now += kLookEvery)
+    {
+        due.clear();
+        sweep.TakeDue(now, due);
+        for (const std::uint64_t id : due)
+        {
+            turns[id].push_back(now);
+        }
+    }
+    ASSERT_EQ(turns.size(), static_cast<std::size_t>(kSenders));
+    for (const auto& [id, times] : turns)
+    {
+        SCOPED_TRACE(id);
+        ASSERT_GE(times.size(), 4u);
+        for (std::size_t index = 1; index < times.size(); ++index)
+        {
+            EXPECT_GE(times[index] - times[index - 1], FarSweep::kPeriodMilliseconds);
+            EXPECT_LE(times[index] - times[index - 1],
+                      FarSweep::kPeriodMilliseconds + 2 * kLookEvery);
         }
     }
 }
