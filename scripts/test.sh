@@ -15,6 +15,9 @@
 #   has the full runs);
 # - packages: the Debian packages and the server's container image
 #   (scripts/check-packages.sh).
+# The builds of the later stages are made beforehand, beside the earlier ones,
+# in the scheduler's idle class (see "prebuild" below); each stage still runs
+# its own build commands, which then have little or nothing left to do.
 # ZENTROFA_TEST_PRESETS picks other sanitizer or plain builds, e.g. "debug",
 # and leaves out the windows, release and packages stages.
 #
@@ -41,9 +44,10 @@ ticks=$(getconf CLK_TCK)
 summary=()
 budgets=0
 
-# CPU seconds of this shell's finished children (and theirs), from the kernel.
+# CPU seconds of a shell's finished children (and theirs), from the kernel:
+# this shell's, or the one whose pid is given.
 children_cpu() {
-  awk -v ticks="$ticks" '{ printf "%d", ($16 + $17) / ticks }' "/proc/$$/stat"
+  awk -v ticks="$ticks" '{ printf "%d", ($16 + $17) / ticks }' "/proc/${1:-$$}/stat"
 }
 
 stage_begin() {
@@ -70,8 +74,22 @@ stage_end() {
 print_summary() {
   echo "=== stages ==="
   printf '%s\n' "${summary[@]}"
+  if [ -n "$prebuild_pid" ]; then
+    wait "$prebuild_pid" || true
+    prebuild_pid=""
+    local over failed line
+    over="$(grep '^over ' "$prebuild_status" || echo "over $(date +%s) 0")"
+    failed="$(sed -n 's/^failed //p' "$prebuild_status")"
+    line="$(printf '%-9s %4d s (CPU %4d s), beside the stages' prebuild \
+      "$(($(cut -d' ' -f2 <<< "$over") - prebuild_began))" "$(cut -d' ' -f3 <<< "$over")")"
+    if [ -n "$failed" ]; then
+      line+=" - $failed failed there ($prebuild_log), built again in its stage"
+    fi
+    echo "$line"
+  fi
   local took=$(($(date +%s) - run_began))
-  local line="whole run: ${took} s (CPU $(children_cpu) s), budget ${budgets} s"
+  local line
+  line="whole run: ${took} s (CPU $(children_cpu) s), budget ${budgets} s"
   if [ "$took" -gt "$budgets" ]; then
     line+=" - OVER BUDGET"
   fi
@@ -84,6 +102,92 @@ bash scripts/check-format.sh
 bash scripts/check-platform.sh
 python3 scripts/check-rooms.py
 stage_end
+
+release_targets=(ArenaClient Server benchmarks packaged_server_relay_check)
+fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
+read -ra presets <<< "${ZENTROFA_TEST_PRESETS:-asan tsan}"
+
+# The builds the later stages need, one after the other, in the background:
+# with empty caches they take minutes of processor time (the Windows
+# dependencies alone a few), while the sanitizer tests leave a core idle for
+# about a third of their time (they wait on sockets, silence limits, a soak's
+# minute). In the scheduler's idle class, and the disk's, a build gets a core
+# only when nothing else of the run wants it: the tests keep the processors
+# they had. Each stage waits for its builds here, then runs its own build
+# commands as before; they find nothing left to do, or, where a build here
+# failed, fail in the stage with their output.
+prebuild_steps=("${presets[@]:1}")
+if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
+  prebuild_steps+=(windows)
+fi
+if [ "$fuzz_seconds" -gt 0 ]; then
+  prebuild_steps+=(fuzz)
+fi
+if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
+  prebuild_steps+=(release)
+fi
+prebuild_log=build/prebuild.log
+prebuild_status=build/prebuild.status
+prebuild_pid=""
+
+prebuild_step() {
+  case "$1" in
+    windows)
+      bash scripts/windows-deps.sh &&
+        cmake --preset windows &&
+        cmake --build --preset windows -j "$jobs"
+      ;;
+    release)
+      cmake --preset release &&
+        cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
+      ;;
+    *)
+      cmake --preset "$1" &&
+        cmake --build --preset "$1" -j "$jobs"
+      ;;
+  esac
+}
+
+prebuild() {
+  local self="$BASHPID" step
+  chrt --idle -p 0 "$self" > /dev/null 2>&1 || renice -n 19 -p "$self" > /dev/null
+  ionice -c 3 -p "$self" > /dev/null 2>&1 || true
+  for step in "${prebuild_steps[@]}"; do
+    if ! prebuild_step "$step" >> "$prebuild_log" 2>&1; then
+      echo "failed $step" >> "$prebuild_status"
+      break
+    fi
+    echo "done $step" >> "$prebuild_status"
+  done
+  echo "over $(date +%s) $(children_cpu "$self")" >> "$prebuild_status"
+}
+
+# Waits until the background has built what a stage needs, or given up.
+await_prebuilt() {
+  [ -n "$prebuild_pid" ] && [[ " ${prebuild_steps[*]} " == *" $1 "* ]] || return 0
+  while ! grep -qE "^(done $1|over)( |$)" "$prebuild_status" && kill -0 "$prebuild_pid" 2> /dev/null; do
+    sleep 1
+  done
+}
+
+# Its own process group, so that a run that ends early ends it too.
+stop_prebuild() {
+  if [ -n "$prebuild_pid" ]; then
+    kill -TERM -- "-$prebuild_pid" 2> /dev/null || true
+  fi
+}
+
+if [ "${#prebuild_steps[@]}" -gt 0 ]; then
+  mkdir -p build
+  rm -f "$prebuild_log" "$prebuild_status"
+  touch "$prebuild_status"
+  prebuild_began=$(date +%s)
+  trap stop_prebuild EXIT
+  set -m
+  prebuild < /dev/null &
+  prebuild_pid=$!
+  set +m
+fi
 
 budget_of_preset() {
   case "$1" in
@@ -105,8 +209,9 @@ tests_at_once() {
   esac
 }
 
-for preset in ${ZENTROFA_TEST_PRESETS:-asan tsan}; do
+for preset in "${presets[@]}"; do
   stage_begin "$preset" "$(budget_of_preset "$preset")"
+  await_prebuilt "$preset"
   cmake --preset "$preset" > /dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$(tests_at_once "$preset")" --timeout 300
@@ -115,6 +220,7 @@ done
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   stage_begin windows 55
+  await_prebuilt windows
   # Built once, beside the compiler cache; a second run only checks versions.
   bash scripts/windows-deps.sh > /dev/null
   cmake --preset windows > /dev/null
@@ -123,9 +229,9 @@ if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   stage_end
 fi
 
-fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
   stage_begin fuzz $((fuzz_seconds + 20))
+  await_prebuilt fuzz
   cmake --preset fuzz > /dev/null
   cmake --build --preset fuzz -j "$jobs"
   bash scripts/fuzz.sh --total "$fuzz_seconds"
@@ -134,9 +240,9 @@ fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
   stage_begin release 25
+  await_prebuilt release
   cmake --preset release > /dev/null
-  cmake --build --preset release -j "$jobs" \
-    --target ArenaClient Server benchmarks packaged_server_relay_check
+  cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
   # Side by side: they wait on sockets and timers more than they compute, and
   # their figures are not judged here. The load benchmarks play for a few
   # seconds each, so that the Server, the bare relays, the simulated players
