@@ -10,6 +10,8 @@ packages=(
   libsfml-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang-format ccache
+  # LLVM's linker, for the sanitizer and fuzz builds' many test programs.
+  lld
   clang-14 libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils imagemagick xauth
   # Keyboard layouts set on the test's X server (setxkbmap fr).

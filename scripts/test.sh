@@ -16,8 +16,9 @@
 # - packages: the Debian packages and the server's container image
 #   (scripts/check-packages.sh).
 # The builds of the later stages are made beforehand, beside the earlier ones,
-# in the scheduler's idle class (see "prebuild" below); each stage still runs
-# its own build commands, which then have little or nothing left to do.
+# in the scheduler's idle class (see "prebuild" below), and their time is
+# printed apart; each stage still runs its own build commands, which then
+# have little or nothing left to do.
 # ZENTROFA_TEST_PRESETS picks other sanitizer or plain builds, e.g. "debug",
 # and leaves out the windows, release and packages stages.
 #
@@ -50,18 +51,34 @@ children_cpu() {
   awk -v ticks="$ticks" '{ printf "%d", ($16 + $17) / ticks }' "/proc/${1:-$$}/stat"
 }
 
+# The builds made in the background (see "prebuild" below) are counted apart
+# from the stages: a lane's CPU time is taken out once this shell has
+# collected it.
+prebuild_pids=()
+stages_cpu() {
+  local cpu lane over_cpu
+  cpu=$(children_cpu)
+  for lane in "${!prebuild_pids[@]}"; do
+    if ! kill -0 "${prebuild_pids[$lane]}" 2> /dev/null; then
+      over_cpu="$(sed -n 's/^over [0-9]* //p' "build/prebuild.$lane.status")"
+      cpu=$((cpu - ${over_cpu:-0}))
+    fi
+  done
+  echo "$cpu"
+}
+
 stage_begin() {
   stage_name="$1"
   stage_budget="$2"
   budgets=$((budgets + stage_budget))
   stage_began=$(date +%s)
-  stage_cpu_began=$(children_cpu)
+  stage_cpu_began=$(stages_cpu)
   echo "=== ${stage_name} (budget ${stage_budget} s) ==="
 }
 
 stage_end() {
   local took=$(($(date +%s) - stage_began))
-  local cpu=$(($(children_cpu) - stage_cpu_began))
+  local cpu=$(($(stages_cpu) - stage_cpu_began))
   local line
   line="$(printf '%-9s %4d s (CPU %4d s), budget %4d s' "$stage_name" "$took" "$cpu" "$stage_budget")"
   if [ "$took" -gt "$stage_budget" ]; then
@@ -74,19 +91,24 @@ stage_end() {
 print_summary() {
   echo "=== stages ==="
   printf '%s\n' "${summary[@]}"
-  if [ -n "$prebuild_pid" ]; then
-    wait "$prebuild_pid" || true
-    prebuild_pid=""
-    local over failed line
-    over="$(grep '^over ' "$prebuild_status" || echo "over $(date +%s) 0")"
-    failed="$(sed -n 's/^failed //p' "$prebuild_status")"
+  local lane status over failed line steps
+  for lane in "${!prebuild_pids[@]}"; do
+    wait "${prebuild_pids[$lane]}" || true
+    status="build/prebuild.$lane.status"
+    over="$(grep '^over ' "$status" || echo "over $(date +%s) 0")"
+    failed="$(sed -n 's/^failed //p' "$status")"
+    # Each step's CPU time, from the lane's running totals after each.
+    steps="$(awk '$1 == "done" { printf "%s%s %d s", sep, $2, $3 - before; sep = ", "; before = $3 }' "$status")"
     line="$(printf '%-9s %4d s (CPU %4d s), beside the stages' prebuild \
       "$(($(cut -d' ' -f2 <<< "$over") - prebuild_began))" "$(cut -d' ' -f3 <<< "$over")")"
+    if [ -n "$steps" ]; then
+      line+=": $steps"
+    fi
     if [ -n "$failed" ]; then
-      line+=" - $failed failed there ($prebuild_log), built again in its stage"
+      line+=" - $failed failed there (build/prebuild.$lane.log), built again in its stage"
     fi
     echo "$line"
-  fi
+  done
   local took=$(($(date +%s) - run_began))
   local line
   line="whole run: ${took} s (CPU $(children_cpu) s), budget ${budgets} s"
@@ -107,28 +129,25 @@ release_targets=(ArenaClient Server benchmarks packaged_server_relay_check)
 fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
 read -ra presets <<< "${ZENTROFA_TEST_PRESETS:-asan tsan}"
 
-# The builds the later stages need, one after the other, in the background:
-# with empty caches they take minutes of processor time (the Windows
-# dependencies alone a few), while the sanitizer tests leave a core idle for
-# about a third of their time (they wait on sockets, silence limits, a soak's
-# minute). In the scheduler's idle class, and the disk's, a build gets a core
-# only when nothing else of the run wants it: the tests keep the processors
-# they had. Each stage waits for its builds here, then runs its own build
-# commands as before; they find nothing left to do, or, where a build here
-# failed, fail in the stage with their output.
-prebuild_steps=("${presets[@]:1}")
-if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  prebuild_steps+=(windows)
-fi
+# The builds the later stages need, made in the background: with empty caches
+# they take minutes of processor time (the Windows dependencies alone a few),
+# while the sanitizer tests leave a core idle for about a third of their time
+# (they wait on sockets, silence limits, a soak's minute). In the scheduler's
+# idle class, and the disk's, a build gets a core only when nothing else of
+# the run wants it: the tests keep the processors they had. Two lanes, each
+# building in the order the stages come, so that one lane's configuring,
+# downloading and linking, on one core, leave the other core to the other.
+# Each stage waits for its builds here, then runs its own build commands as
+# before: they find nothing left to do, or, where a build here failed, fail in
+# the stage with their output.
+prebuild_lanes=()
+prebuild_lanes[0]="${presets[*]:1}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-  prebuild_steps+=(fuzz)
+  prebuild_lanes[0]+=" fuzz"
 fi
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  prebuild_steps+=(release)
+  prebuild_lanes[1]="windows release"
 fi
-prebuild_log=build/prebuild.log
-prebuild_status=build/prebuild.status
-prebuild_pid=""
 
 prebuild_step() {
   case "$1" in
@@ -148,46 +167,59 @@ prebuild_step() {
   esac
 }
 
+# Builds one lane's steps in turn, until one fails; build/prebuild.LANE.status
+# says which are done, with the lane's CPU time so far, and when it is over.
 prebuild() {
-  local self="$BASHPID" step
+  local lane="$1" self="$BASHPID" step
+  local status="build/prebuild.$lane.status"
   chrt --idle -p 0 "$self" > /dev/null 2>&1 || renice -n 19 -p "$self" > /dev/null
   ionice -c 3 -p "$self" > /dev/null 2>&1 || true
-  for step in "${prebuild_steps[@]}"; do
-    if ! prebuild_step "$step" >> "$prebuild_log" 2>&1; then
-      echo "failed $step" >> "$prebuild_status"
+  for step in ${prebuild_lanes[$lane]}; do
+    if ! prebuild_step "$step" >> "build/prebuild.$lane.log" 2>&1; then
+      echo "failed $step" >> "$status"
       break
     fi
-    echo "done $step" >> "$prebuild_status"
+    echo "done $step $(children_cpu "$self")" >> "$status"
   done
-  echo "over $(date +%s) $(children_cpu "$self")" >> "$prebuild_status"
+  echo "over $(date +%s) $(children_cpu "$self")" >> "$status"
 }
 
-# Waits until the background has built what a stage needs, or given up.
+# Waits until the lane that builds what a stage needs has built it, or given
+# up.
 await_prebuilt() {
-  [ -n "$prebuild_pid" ] && [[ " ${prebuild_steps[*]} " == *" $1 "* ]] || return 0
-  while ! grep -qE "^(done $1|over)( |$)" "$prebuild_status" && kill -0 "$prebuild_pid" 2> /dev/null; do
-    sleep 1
+  local lane
+  for lane in "${!prebuild_pids[@]}"; do
+    if [[ " ${prebuild_lanes[$lane]} " == *" $1 "* ]]; then
+      while ! grep -qE "^(done $1|over) " "build/prebuild.$lane.status" &&
+        kill -0 "${prebuild_pids[$lane]}" 2> /dev/null; do
+        sleep 1
+      done
+    fi
   done
 }
 
-# Its own process group, so that a run that ends early ends it too.
+# Each lane is a process group of its own, so that a run that ends early ends
+# them too.
 stop_prebuild() {
-  if [ -n "$prebuild_pid" ]; then
-    kill -TERM -- "-$prebuild_pid" 2> /dev/null || true
-  fi
+  local pid
+  for pid in "${prebuild_pids[@]}"; do
+    kill -TERM -- "-$pid" 2> /dev/null || true
+  done
 }
 
-if [ "${#prebuild_steps[@]}" -gt 0 ]; then
-  mkdir -p build
-  rm -f "$prebuild_log" "$prebuild_status"
-  touch "$prebuild_status"
-  prebuild_began=$(date +%s)
-  trap stop_prebuild EXIT
-  set -m
-  prebuild < /dev/null &
-  prebuild_pid=$!
-  set +m
-fi
+mkdir -p build
+rm -f build/prebuild.*
+prebuild_began=$(date +%s)
+trap stop_prebuild EXIT
+for lane in "${!prebuild_lanes[@]}"; do
+  if [ -n "${prebuild_lanes[$lane]}" ]; then
+    touch "build/prebuild.$lane.status"
+    set -m
+    prebuild "$lane" < /dev/null &
+    prebuild_pids[$lane]=$!
+    set +m
+  fi
+done
 
 budget_of_preset() {
   case "$1" in
