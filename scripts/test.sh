@@ -129,24 +129,27 @@ release_targets=(ArenaClient Server benchmarks packaged_server_relay_check)
 fuzz_seconds="${ZENTROFA_FUZZ_SECONDS:-60}"
 read -ra presets <<< "${ZENTROFA_TEST_PRESETS:-asan tsan}"
 
-# The builds the later stages need, made in the background: with empty caches
-# they take minutes of processor time (the Windows dependencies alone a few),
-# while the sanitizer tests leave a core idle for about a third of their time
-# (they wait on sockets, silence limits, a soak's minute). In the scheduler's
-# idle class, and the disk's, a build gets a core only when nothing else of
-# the run wants it: the tests keep the processors they had. Two lanes, each
-# building in the order the stages come, so that one lane's configuring,
-# downloading and linking, on one core, leave the other core to the other.
-# Each stage waits for its builds here, then runs its own build commands as
-# before: they find nothing left to do, or, where a build here failed, fail in
-# the stage with their output.
+# The builds the later stages need, made in the background, in the order the
+# stages come: with empty caches they take minutes of processor time (the
+# Windows dependencies alone a few), while the sanitizer tests leave a core
+# idle for about a third of their time (they wait on sockets, silence limits,
+# a soak's minute). In the scheduler's idle class, and the disk's, a build gets
+# a core only when nothing else of the run wants it: the tests keep the
+# processors they had. (A second lane beside it took as long in all, and more
+# from the stages on a machine where the whole run is niced.) Each stage waits
+# for its builds here, then runs its own build commands as before: they find
+# nothing left to do, or, where a build here failed, fail in the stage with
+# their output.
 prebuild_lanes=()
 prebuild_lanes[0]="${presets[*]:1}"
+if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
+  prebuild_lanes[0]+=" windows"
+fi
 if [ "$fuzz_seconds" -gt 0 ]; then
   prebuild_lanes[0]+=" fuzz"
 fi
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  prebuild_lanes[1]="windows release"
+  prebuild_lanes[0]+=" release"
 fi
 
 prebuild_step() {
@@ -167,7 +170,7 @@ prebuild_step() {
   esac
 }
 
-# Builds one lane's steps in turn, until one fails; build/prebuild.LANE.status
+# Builds a lane's steps in turn, until one fails; build/prebuild.LANE.status
 # says which are done, with the lane's CPU time so far, and when it is over.
 prebuild() {
   local lane="$1" self="$BASHPID" step
@@ -198,8 +201,8 @@ await_prebuilt() {
   done
 }
 
-# Each lane is a process group of its own, so that a run that ends early ends
-# them too.
+# A lane is a process group of its own, so that a run that ends early ends it
+# too.
 stop_prebuild() {
   local pid
   for pid in "${prebuild_pids[@]}"; do
