@@ -226,8 +226,8 @@ done
 
 budget_of_preset() {
   case "$1" in
-    asan) echo 215 ;;
-    tsan) echo 55 ;;
+    asan) echo 260 ;;
+    tsan) echo 45 ;;
     *) echo 600 ;;
   esac
 }
@@ -254,7 +254,7 @@ for preset in "${presets[@]}"; do
 done
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin windows 55
+  stage_begin windows 40
   await_prebuilt windows
   # Built once, beside the compiler cache; a second run only checks versions.
   bash scripts/windows-deps.sh > /dev/null
@@ -274,7 +274,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin release 25
+  stage_begin release 20
   await_prebuilt release
   cmake --preset release > /dev/null
   cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
