@@ -279,7 +279,10 @@ TEST_F(WineClientTest, ListPrintsTheGamesFoundInLinesOfTheSystem)
                          {"--list", "--server", "127.0.0.1:" + port, "--list-wait", "0.2"}));
     EXPECT_EQ(none.process.WaitForExit(kClientStartTimeout), 1);
     const std::string said = Errors(none);
-    EXPECT_EQ(said.rfind("No games found on this network", 0), 0u) << said;
+    // Both streams: a run that once ended with an empty error stream left
+    // nothing else to tell why.
+    EXPECT_EQ(said.rfind("No games found on this network", 0), 0u)
+        << "errors: " << said << "\noutput: " << ReadWholeFile(Path(none.name, ".out"));
     EXPECT_EQ(BareLineFeeds(said), 0);
 }
 
