@@ -226,7 +226,7 @@ done
 
 budget_of_preset() {
   case "$1" in
-    asan) echo 260 ;;
+    asan) echo 250 ;;
     tsan) echo 45 ;;
     *) echo 600 ;;
   esac
@@ -254,7 +254,7 @@ for preset in "${presets[@]}"; do
 done
 
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  stage_begin windows 40
+  stage_begin windows 50
   await_prebuilt windows
   # Built once, beside the compiler cache; a second run only checks versions.
   bash scripts/windows-deps.sh > /dev/null
