@@ -52,18 +52,18 @@ children_cpu() {
 }
 
 # The builds made in the background (see "prebuild" below) are counted apart
-# from the stages: a lane's CPU time is taken out once this shell has
-# collected it.
-prebuild_pids=()
+# from the stages: their CPU time is taken out once this shell has collected
+# it.
+prebuild_pid=""
+prebuild_status=build/prebuild.status
+prebuild_log=build/prebuild.log
 stages_cpu() {
-  local cpu lane over_cpu
+  local cpu over_cpu
   cpu=$(children_cpu)
-  for lane in "${!prebuild_pids[@]}"; do
-    if ! kill -0 "${prebuild_pids[$lane]}" 2> /dev/null; then
-      over_cpu="$(sed -n 's/^over [0-9]* //p' "build/prebuild.$lane.status")"
-      cpu=$((cpu - ${over_cpu:-0}))
-    fi
-  done
+  if [ -n "$prebuild_pid" ] && ! kill -0 "$prebuild_pid" 2> /dev/null; then
+    over_cpu="$(sed -n 's/^over [0-9]* //p' "$prebuild_status")"
+    cpu=$((cpu - ${over_cpu:-0}))
+  fi
   echo "$cpu"
 }
 
@@ -91,24 +91,23 @@ stage_end() {
 print_summary() {
   echo "=== stages ==="
   printf '%s\n' "${summary[@]}"
-  local lane status over failed line steps
-  for lane in "${!prebuild_pids[@]}"; do
-    wait "${prebuild_pids[$lane]}" || true
-    status="build/prebuild.$lane.status"
-    over="$(grep '^over ' "$status" || echo "over $(date +%s) 0")"
-    failed="$(sed -n 's/^failed //p' "$status")"
-    # Each step's CPU time, from the lane's running totals after each.
-    steps="$(awk '$1 == "done" { printf "%s%s %d s", sep, $2, $3 - before; sep = ", "; before = $3 }' "$status")"
+  local over failed line steps
+  if [ -n "$prebuild_pid" ]; then
+    wait "$prebuild_pid" || true
+    over="$(grep '^over ' "$prebuild_status" || echo "over $(date +%s) 0")"
+    failed="$(sed -n 's/^failed //p' "$prebuild_status")"
+    # Each step's CPU time, from the running totals after each.
+    steps="$(awk '$1 == "done" { printf "%s%s %d s", sep, $2, $3 - before; sep = ", "; before = $3 }' "$prebuild_status")"
     line="$(printf '%-9s %4d s (CPU %4d s), beside the stages' prebuild \
       "$(($(cut -d' ' -f2 <<< "$over") - prebuild_began))" "$(cut -d' ' -f3 <<< "$over")")"
     if [ -n "$steps" ]; then
       line+=": $steps"
     fi
     if [ -n "$failed" ]; then
-      line+=" - $failed failed there (build/prebuild.$lane.log), built again in its stage"
+      line+=" - $failed failed there ($prebuild_log), built again in its stage"
     fi
     echo "$line"
-  done
+  fi
   local took=$(($(date +%s) - run_began))
   local line
   line="whole run: ${took} s (CPU $(children_cpu) s), budget ${budgets} s"
@@ -135,21 +134,20 @@ read -ra presets <<< "${ZENTROFA_TEST_PRESETS:-asan tsan}"
 # idle for about a third of their time (they wait on sockets, silence limits,
 # a soak's minute). In the scheduler's idle class, and the disk's, a build gets
 # a core only when nothing else of the run wants it: the tests keep the
-# processors they had. (A second lane beside it took as long in all, and more
+# processors they had. (Two builds side by side took as long in all, and more
 # from the stages on a machine where the whole run is niced.) Each stage waits
 # for its builds here, then runs its own build commands as before: they find
 # nothing left to do, or, where a build here failed, fail in the stage with
 # their output.
-prebuild_lanes=()
-prebuild_lanes[0]="${presets[*]:1}"
+prebuild_steps="${presets[*]:1}"
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  prebuild_lanes[0]+=" windows"
+  prebuild_steps+=" windows"
 fi
 if [ "$fuzz_seconds" -gt 0 ]; then
-  prebuild_lanes[0]+=" fuzz"
+  prebuild_steps+=" fuzz"
 fi
 if [ -z "${ZENTROFA_TEST_PRESETS:-}" ]; then
-  prebuild_lanes[0]+=" release"
+  prebuild_steps+=" release"
 fi
 
 prebuild_step() {
@@ -170,59 +168,51 @@ prebuild_step() {
   esac
 }
 
-# Builds a lane's steps in turn, until one fails; build/prebuild.LANE.status
-# says which are done, with the lane's CPU time so far, and when it is over.
+# Builds the steps in turn, until one fails; the status file says which are
+# done, with the CPU time so far, and when it is over.
 prebuild() {
-  local lane="$1" self="$BASHPID" step
-  local status="build/prebuild.$lane.status"
+  local self="$BASHPID" step
   chrt --idle -p 0 "$self" > /dev/null 2>&1 || renice -n 19 -p "$self" > /dev/null
   ionice -c 3 -p "$self" > /dev/null 2>&1 || true
-  for step in ${prebuild_lanes[$lane]}; do
-    if ! prebuild_step "$step" >> "build/prebuild.$lane.log" 2>&1; then
-      echo "failed $step" >> "$status"
+  for step in $prebuild_steps; do
+    if ! prebuild_step "$step" >> "$prebuild_log" 2>&1; then
+      echo "failed $step" >> "$prebuild_status"
       break
     fi
-    echo "done $step $(children_cpu "$self")" >> "$status"
+    echo "done $step $(children_cpu "$self")" >> "$prebuild_status"
   done
-  echo "over $(date +%s) $(children_cpu "$self")" >> "$status"
+  echo "over $(date +%s) $(children_cpu "$self")" >> "$prebuild_status"
 }
 
-# Waits until the lane that builds what a stage needs has built it, or given
-# up.
+# Waits until the background has built what a stage needs, or given up.
 await_prebuilt() {
-  local lane
-  for lane in "${!prebuild_pids[@]}"; do
-    if [[ " ${prebuild_lanes[$lane]} " == *" $1 "* ]]; then
-      while ! grep -qE "^(done $1|over) " "build/prebuild.$lane.status" &&
-        kill -0 "${prebuild_pids[$lane]}" 2> /dev/null; do
-        sleep 1
-      done
-    fi
-  done
+  if [ -n "$prebuild_pid" ] && [[ " $prebuild_steps " == *" $1 "* ]]; then
+    while ! grep -qE "^(done $1|over) " "$prebuild_status" &&
+      kill -0 "$prebuild_pid" 2> /dev/null; do
+      sleep 1
+    done
+  fi
 }
 
-# A lane is a process group of its own, so that a run that ends early ends it
-# too.
+# The background is a process group of its own, so that a run that ends early
+# ends it too.
 stop_prebuild() {
-  local pid
-  for pid in "${prebuild_pids[@]}"; do
-    kill -TERM -- "-$pid" 2> /dev/null || true
-  done
+  if [ -n "$prebuild_pid" ]; then
+    kill -TERM -- "-$prebuild_pid" 2> /dev/null || true
+  fi
 }
 
 mkdir -p build
 rm -f build/prebuild.*
 prebuild_began=$(date +%s)
 trap stop_prebuild EXIT
-for lane in "${!prebuild_lanes[@]}"; do
-  if [ -n "${prebuild_lanes[$lane]}" ]; then
-    touch "build/prebuild.$lane.status"
-    set -m
-    prebuild "$lane" < /dev/null &
-    prebuild_pids[$lane]=$!
-    set +m
-  fi
-done
+if [ -n "${prebuild_steps// /}" ]; then
+  touch "$prebuild_status"
+  set -m
+  prebuild < /dev/null &
+  prebuild_pid=$!
+  set +m
+fi
 
 budget_of_preset() {
   case "$1" in
